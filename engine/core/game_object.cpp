@@ -1,0 +1,31 @@
+#include "engine/core/game_object.h"
+
+#include "engine/core/component.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(scene), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::ActiveInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->Parent())
+    if (!t->gameObject().active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  if (active) scene_.FlushCreation();
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  c->owner_ = this;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  scene_.Register(ref);
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#pragma once
+// A scene object: a name, a tag, an active flag, a transform and components.
+// Objects are owned by their scene; use Ref<GameObject> to keep one that may be destroyed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class Component;
+class Scene;
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+
+  Scene& scene() const { return scene_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool ActiveSelf() const { return active_; }
+  // Active and every ancestor active.
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+  bool CompareTag(const std::string& t) const { return tag == t; }
+  // Marked for destruction (removed at the end of the frame while playing).
+  bool IsDestroyed() const { return destroyed_; }
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+
+  // This object first, then its descendants depth first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : transform_.Children())
+      if (T* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  Lifetime& LifeOf() { return life_; }
+
+ private:
+  friend class Scene;
+  void Attach(std::unique_ptr<Component> c);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (Transform* child : transform_.Children()) child->gameObject().CollectInChildren(out, includeInactive);
+  }
+
+  Scene& scene_;
+  Transform transform_;
+  bool active_ = true;
+  bool destroyed_ = false;
+  std::vector<std::unique_ptr<Component>> components_;
+  Lifetime life_;
+};
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// Placement of a scene object: local position, rotation and scale under a parent,
+// and the world values and matrices derived from them.
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return owner_; }
+
+  // Local values, relative to the parent.
+  const Vec3& LocalPosition() const { return localPosition_; }
+  const Quat& LocalRotation() const { return localRotation_; }
+  const Vec3& LocalScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  Vec3 LocalEulerAngles() const { return ToEulerDegrees(localRotation_); }
+  void SetLocalEulerAngles(const Vec3& e) { localRotation_ = EulerDegrees(e); }
+
+  // World values.
+  Vec3 Position() const;
+  void SetPosition(const Vec3& p);
+  Quat Rotation() const;
+  void SetRotation(const Quat& q);
+  Vec3 EulerAngles() const { return ToEulerDegrees(Rotation()); }
+  void SetEulerAngles(const Vec3& e) { SetRotation(EulerDegrees(e)); }
+  Vec3 LossyScale() const;
+
+  Vec3 Forward() const { return Rotation() * kForward; }
+  Vec3 Right() const { return Rotation() * kRight; }
+  Vec3 Up() const { return Rotation() * kUp; }
+
+  Mat4 LocalMatrix() const;
+  Mat4 LocalToWorldMatrix() const;
+  Mat4 WorldToLocalMatrix() const;
+  Vec3 TransformPoint(const Vec3& p) const;
+  Vec3 InverseTransformPoint(const Vec3& p) const;
+  Vec3 TransformDirection(const Vec3& d) const { return Rotation() * d; }
+  Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(Rotation()) * d; }
+
+  // Hierarchy.
+  Transform* Parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world placement is kept, else the local one.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  const std::vector<Transform*>& Children() const { return children_; }
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  bool IsChildOf(const Transform* ancestor) const;
+  // Depth-first search of the descendants by object name.
+  Transform* Find(const std::string& name) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void DetachFromParent();
+
+  GameObject& owner_;
+  Vec3 localPosition_{0.f};
+  Quat localRotation_{kIdentity};
+  Vec3 localScale_{1.f};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+};
+
+}  // namespace engine
