@@ -1,0 +1,39 @@
+#pragma once
+// A material: a shader name and named float and colour properties. Renderers hold
+// their own instances (copies), so changing one renderer's material changes no other.
+#include <map>
+#include <string>
+
+#include "engine/render/mesh.h"
+
+namespace engine {
+
+class Material {
+ public:
+  Material() = default;
+  explicit Material(std::string shaderName) : shader(std::move(shaderName)) {}
+
+  std::string shader = "lit";  // "lit", "jelly", "road" (fog band), "unlit"
+  Color color{1.f, 1.f, 1.f, 1.f};
+
+  void SetFloat(const std::string& name, float v) { floats_[name] = v; }
+  float GetFloat(const std::string& name, float fallback = 0.f) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? fallback : it->second;
+  }
+  bool HasFloat(const std::string& name) const { return floats_.count(name) > 0; }
+  void SetColor(const std::string& name, const Color& c) { colors_[name] = c; }
+  Color GetColor(const std::string& name, const Color& fallback = {}) const {
+    auto it = colors_.find(name);
+    return it == colors_.end() ? fallback : it->second;
+  }
+  bool HasColor(const std::string& name) const { return colors_.count(name) > 0; }
+  const std::map<std::string, float>& Floats() const { return floats_; }
+  const std::map<std::string, Color>& Colors() const { return colors_; }
+
+ private:
+  std::map<std::string, float> floats_;
+  std::map<std::string, Color> colors_;
+};
+
+}  // namespace engine
