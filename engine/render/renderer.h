@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -27,9 +28,8 @@ class Renderer : public SceneSystem {
  public:
   using OverlayPass = std::function<void(Scene&, int windowWidth, int windowHeight)>;
 
-  // `windowFramebuffer` is the GL framebuffer the frame ends in: 0 for a window. Headless
-  // contexts have no default framebuffer; pass `offscreenWindow` and the renderer makes a
-  // window-sized target of its own that stands in for it.
+  // A window's frame ends in its default framebuffer. Headless contexts have none: with
+  // `offscreenWindow` the renderer makes a window-sized target of its own that stands in for it.
   struct Options {
     bool offscreenWindow = false;
     std::string shaderDir;  // empty: the assets folder of this source tree
@@ -55,6 +55,13 @@ class Renderer : public SceneSystem {
   size_t LiveBufferCount() const;
   size_t MeshesUploaded() const { return uploads_; }
   bool IsGles() const;
+  // Frees every GL object now (call while the context is still current, before it goes).
+  void ReleaseGl();
+
+  // One directional light: the direction it travels, its colour, and the ambient term.
+  Vec3 lightDirection{-0.35f, -0.8f, 0.45f};
+  Vec3 lightColor{0.62f, 0.62f, 0.6f};
+  Vec3 ambientColor{0.5f, 0.52f, 0.56f};
 
  private:
   struct Impl;
