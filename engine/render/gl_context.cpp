@@ -30,7 +30,7 @@ EGLDisplay OpenSurfacelessDisplay() {
 
 HeadlessGlContext::~HeadlessGlContext() { Release(); }
 
-bool HeadlessGlContext::Create(std::string* error) {
+bool HeadlessGlContext::Create(std::string* error, bool onlyGles) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
     Release();
@@ -56,6 +56,7 @@ bool HeadlessGlContext::Create(std::string* error) {
   };
   std::string tried;
   for (const Attempt& a : attempts) {
+    if (onlyGles && !a.gles) continue;
     if (!eglBindAPI(a.api)) {
       tried += " bind API failed (" + EglErrorText() + ");";
       continue;
