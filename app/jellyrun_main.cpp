@@ -43,10 +43,8 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the random source (default: unseeded)");
   auto* shot = cli.add_option("--screenshot", options.screenshotPath, "save a PNG of the frame at game time --at, then stop");
   cli.add_option("--at", at, "game time of the screenshot in seconds")->check(CLI::NonNegativeNumber)->needs(shot);
-  cli.add_option("--size", options.width, "window width; the height is 16:9 portrait")->check(CLI::PositiveNumber);
   CLI11_PARSE(cli, argc, argv);
   options.screenshotAt = at;
-  if (options.width != 540) options.height = options.width * 16 / 9;
   // A headless run with nothing else to end it stops after two seconds of frames.
   if (options.headless && options.maxFrames == 0 && options.screenshotPath.empty()) options.maxFrames = 120;
 
