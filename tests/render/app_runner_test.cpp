@@ -16,6 +16,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/render/window.h"
 
 namespace {
 
@@ -135,6 +136,31 @@ TEST(AppRunner, FrameBeforeOpenFails) {
   engine::AppRunner runner(scene, engine::AppOptions{});
   EXPECT_FALSE(runner.Frame());
   EXPECT_FALSE(runner.Error().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Cursor positions come top-left, y down, in window units; pointer events are framebuffer
+// pixels bottom-left, y up.
+TEST(WindowInput, CursorToPointerPixels) {
+  struct Case {
+    double x, y;
+    int ww, wh, fw, fh;
+    engine::Vec2 expected;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 540, 960, 540, 960, {0.f, 960.f}},        // top-left corner
+      {540.0, 960.0, 540, 960, 540, 960, {540.f, 0.f}},    // bottom-right corner
+      {100.0, 200.0, 540, 960, 540, 960, {100.f, 760.f}},
+      {100.0, 200.0, 540, 960, 1080, 1920, {200.f, 1520.f}},  // a display scaled by 2
+  };
+  for (const Case& c : cases) {
+    const engine::Vec2 p = engine::WindowToPixels(c.x, c.y, c.ww, c.wh, c.fw, c.fh);
+    EXPECT_FLOAT_EQ(p.x, c.expected.x);
+    EXPECT_FLOAT_EQ(p.y, c.expected.y);
+  }
 }
 
 }  // namespace
