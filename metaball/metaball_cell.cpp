@@ -23,7 +23,14 @@ std::string FormatComponent(float v) {
 }
 
 std::string FormatPosition(const Vec3& p) {
-  return "(" + FormatComponent(p.x) + ", " + FormatComponent(p.y) + ", " + FormatComponent(p.z) + ")";
+  std::string out = "(";
+  out += FormatComponent(p.x);
+  out += ", ";
+  out += FormatComponent(p.y);
+  out += ", ";
+  out += FormatComponent(p.z);
+  out += ')';
+  return out;
 }
 
 }  // namespace metaball_text
@@ -271,7 +278,10 @@ void SkinnedMetaballCell::CalcRotation() {
 
 std::string SkinnedMetaballCell::GetStringExpression() const {
   std::string out = metaball_text::FormatPosition(modelPosition);
-  for (const auto& child : children) out += ";" + child->GetStringExpression();
+  for (const auto& child : children) {
+    out += ';';
+    out += child->GetStringExpression();
+  }
   return out;
 }
 
