@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "metaball/metaball_builder.h"
 #include "metaball/metaball_cell.h"
+#include "metaball/metaball_grid_plan.h"
 
 using engine::Bounds;
 using engine::Mat4;
@@ -44,7 +45,10 @@ struct GrowingBox {
   Bounds ToBounds() const { return Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
 };
 
-// Cell size aiming at quality x the cell limit for the box volume.
+}  // namespace
+
+namespace metaball_grid {
+
 float AutoCellSize(const Bounds& box, float quality) {
   const float q = quality < 0.f ? 0.f : (quality > 1.f ? 1.f : quality);
   const auto target = static_cast<int32_t>(q * static_cast<float>(MetaballBuilder::MaxGridCellCount()));
@@ -52,9 +56,8 @@ float AutoCellSize(const Bounds& box, float quality) {
   return std::pow(size.x * size.y * size.z / static_cast<float>(target), 0.33333334f);
 }
 
-// Estimated grid cells of the box: the truncated cells per axis multiplied, never wrapping. An
-// axis thinner than one cell still counts as one cell, so a flat box cannot hide a huge grid
-// behind a zero factor; a cell size that is not a positive finite number gives an infinite count.
+// The product is formed in double precision, so it never wraps. Counting at least one cell per
+// axis keeps a flat box from hiding a huge grid behind a zero factor.
 double EstimateGridCells(const Bounds& box, float cellSize) {
   if (!(cellSize > 0.f) || !std::isfinite(cellSize)) return std::numeric_limits<double>::infinity();
   const Vec3 size = box.Size();
@@ -67,6 +70,16 @@ double EstimateGridCells(const Bounds& box, float cellSize) {
   return count;
 }
 
+int64_t GridPoints(const Bounds& box, float cellSize) {
+  int64_t points = 1;
+  for (int a = 0; a < 3; ++a) points *= 2 * (static_cast<int64_t>(std::ceil(box.extents[a] / cellSize)) + 1);
+  return points;
+}
+
+}  // namespace metaball_grid
+
+namespace {
+
 // The count in single-precision general notation with up to seven significant digits.
 std::string FormatCount(double count) {
   if (!std::isfinite(count)) return "Infinity";
@@ -74,7 +87,7 @@ std::string FormatCount(double count) {
 }
 
 std::optional<std::string> CheckGrid(const Bounds& box, float cellSize) {
-  const double count = EstimateGridCells(box, cellSize);
+  const double count = metaball_grid::EstimateGridCells(box, cellSize);
   if (count <= static_cast<double>(MetaballBuilder::MaxGridCellCount())) return std::nullopt;
   return "Too many grid cells for building mesh (" + FormatCount(count) + " > " +
          std::to_string(MetaballBuilder::MaxGridCellCount()) + " ).\n" +
@@ -154,7 +167,7 @@ std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterf
   std::vector<MetaballPointInfo> balls;
   AnalyzeCellCluster(rootCell, box, balls);
   if (fixedBounds) box = *fixedBounds;
-  const float cellSize = bAutoGridSize ? AutoCellSize(box, autoGridQuarity) : gridCellSize;
+  const float cellSize = bAutoGridSize ? metaball_grid::AutoCellSize(box, autoGridQuarity) : gridCellSize;
 
   if (auto refusal = CheckGrid(box, cellSize)) {
     out_mesh = mesh;
@@ -178,7 +191,7 @@ std::optional<std::string> MetaballBuilder::CreateMeshWithSkeleton(
   std::vector<MetaballPointInfo> balls;
   AnalyzeCellClusterWithSkeleton(rootCell, root, box, bones, bindPoses, balls, cellObjTemplate);
   if (fixedBounds) box = *fixedBounds;
-  const float cellSize = bAutoGridSize ? AutoCellSize(box, autoGridQuarity) : gridCellSize;
+  const float cellSize = bAutoGridSize ? metaball_grid::AutoCellSize(box, autoGridQuarity) : gridCellSize;
   mesh->bindposes = bindPoses;
 
   if (auto refusal = CheckGrid(box, cellSize)) {
