@@ -2,6 +2,7 @@
 // Ball-set scenarios (JSON files in the shared bench folder) and direct access to the builder's
 // private BuildMetaballMesh, for the metaball benchmarks and tests.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,14 @@ struct MetaballBuilderTestAccess {
                     engine::Vec3 uDir, engine::Vec3 vDir, engine::Vec3 uvOffset, bool withSkin, bool withColor) {
     builder.BuildMetaballMesh(mesh, center, extent, cellSize, points, threshold, bReverse, uDir, vDir, uvOffset,
                               withSkin, withColor);
+  }
+  // Grid of the last build.
+  static engine::Vec3 GridOrigin(const MetaballBuilder& b) { return b.gridOrigin; }
+  static std::array<int, 3> HalfResolution(const MetaballBuilder& b) {
+    return {b.halfResolutionX, b.halfResolutionY, b.halfResolutionZ};
+  }
+  static std::array<int, 3> Resolution(const MetaballBuilder& b) {
+    return {b.gridResolutionX, b.gridResolutionY, b.gridResolutionZ};
   }
 };
 

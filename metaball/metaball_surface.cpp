@@ -209,14 +209,24 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& out) {
 void WriteMesh(engine::Mesh& mesh, const SurfaceScratch& s, bool bReverse, bool withSkin, bool withColor) {
   mesh.vertices.assign(s.positions.begin(), s.positions.end());
   mesh.uv.assign(s.uvs.begin(), s.uvs.end());
-  if (withColor) mesh.colors.assign(s.colors.begin(), s.colors.end());
+  // Lists that were not asked for are emptied so that a reused mesh never keeps stale entries;
+  // bind poses belong to the caller and stay.
+  if (withColor) {
+    mesh.colors.assign(s.colors.begin(), s.colors.end());
+  } else {
+    mesh.colors.clear();
+  }
   mesh.normals.assign(s.normals.begin(), s.normals.end());
   if (bReverse) {
     mesh.triangles.assign(s.triangles.rbegin(), s.triangles.rend());
   } else {
     mesh.triangles.assign(s.triangles.begin(), s.triangles.end());
   }
-  if (withSkin) mesh.boneWeights.assign(s.bones.begin(), s.bones.end());
+  if (withSkin) {
+    mesh.boneWeights.assign(s.bones.begin(), s.bones.end());
+  } else {
+    mesh.boneWeights.clear();
+  }
   mesh.MarkChanged();
 }
 
