@@ -1,59 +1,116 @@
-// The game's program: parses the command line and runs the scene in a window or headless.
+// The game's program: parses the command line, assembles the scene and runs it in a window
+// or headless. `jellyrun save show` is the progress record support command.
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "app/save_command.h"
+#include "app/scene/autopilot.h"
+#include "app/scene/game_scene.h"
+#include "app/scene/level_report.h"
+#include "app/tuning.h"
+#include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
-#include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/services.h"
 
 namespace {
 
-// Until the game scene exists: a camera looking at a lit box over a ground plane.
-void BuildPlaceholderScene(engine::Scene& scene) {
-  engine::GameObject* cam = scene.CreateObject("Main Camera");
-  cam->tag = "MainCamera";
-  cam->AddComponent<engine::Camera>();
-  cam->transform().SetPosition({0.f, 2.5f, -6.f});
-  cam->transform().SetEulerAngles({15.f, 0.f, 0.f});
+struct Options {
+  engine::AppOptions app;
+  bool autoplay = false;
+  int levels = 0;
+  long long seed = -1;
+  std::string dataDir;
+  std::string report;
+  std::string tuning;
+  double at = 0.0;
+};
 
-  engine::GameObject* box = scene.CreateObject("Box");
-  box->AddComponent<engine::MeshFilter>()->mesh = engine::MakeBox();
-  box->AddComponent<engine::MeshRenderer>()->material().color = {1.f, 0.55f, 0.7f, 1.f};
-  box->transform().SetPosition({0.f, 0.5f, 0.f});
-  box->transform().SetEulerAngles({0.f, 30.f, 0.f});
-
-  engine::GameObject* ground = scene.CreateObject("Ground");
-  ground->AddComponent<engine::MeshFilter>()->mesh = engine::MakePlane(6.f, 40.f);
-  ground->AddComponent<engine::MeshRenderer>()->material().color = {0.95f, 0.9f, 0.8f, 1.f};
-}
+constexpr int kUsage = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Jelly Run"};
-  engine::AppOptions options;
-  long long seed = -1;
-  double at = 0.0;
-  cli.add_flag("--headless", options.headless, "run without a window (EGL, offscreen)");
-  cli.add_option("--frames", options.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--seed", seed, "seed of the random source (default: unseeded)");
-  auto* shot = cli.add_option("--screenshot", options.screenshotPath, "save a PNG of the frame at game time --at, then stop");
-  cli.add_option("--at", at, "game time of the screenshot in seconds")->check(CLI::NonNegativeNumber)->needs(shot);
-  CLI11_PARSE(cli, argc, argv);
-  options.screenshotAt = at;
-  // A headless run with nothing else to end it stops after two seconds of frames.
-  if (options.headless && options.maxFrames == 0 && options.screenshotPath.empty()) options.maxFrames = 120;
+  if (argc > 1 && std::strcmp(argv[1], "save") == 0) return RunSaveCommand(argc - 1, argv + 1);
 
-  if (seed >= 0) engine::Random::Seed(static_cast<uint64_t>(seed));
+  Options o;
+  CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
+  cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  cli.add_flag("--autoplay", o.autoplay, "let the autopilot play through the real input path");
+  cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
+  cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seed", o.seed, "seed of the random source (default: unseeded, every level differs)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--data-dir", o.dataDir, "persistent data folder (save file, analytics log)");
+  cli.add_option("--report", o.report, "write a JSON report of every ended level to this file");
+  auto* shot = cli.add_option("--screenshot", o.app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
+  cli.add_option("--at", o.at, "game time of the screenshot in seconds")->check(CLI::NonNegativeNumber)->needs(shot);
+  cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
+  cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : kUsage;
+  }
+  o.app.screenshotAt = o.at;
+  o.app.fixedFrameTime = o.app.headless;
+  const bool bounded = o.app.maxFrames > 0 || o.levels > 0 || !o.app.screenshotPath.empty();
+  if (o.app.headless && !bounded) o.app.maxFrames = 120;
+
+  Tuning tuning;
+  try {
+    if (!o.tuning.empty()) tuning.ApplyFile(o.tuning);
+    engine::DataFolder::Set(engine::ResolveDataFolder(o.dataDir));
+  } catch (const engine::Error& e) {
+    std::fprintf(stderr, "jellyrun: %s\n", e.what());
+    return kUsage;
+  }
+  if (o.seed >= 0) engine::Random::Seed(static_cast<uint64_t>(o.seed));
+
   engine::Scene scene;
-  BuildPlaceholderScene(scene);
-  engine::AppRunner runner(scene, options);
+  scene.screen.width = o.app.width;
+  scene.screen.height = o.app.height;
+  scene.screen.SetResolution(o.app.width, o.app.height);
+  GameScene game;
+  try {
+    game = BuildGameScene(scene, tuning);
+  } catch (const engine::Error& e) {
+    std::fprintf(stderr, "jellyrun: %s\n", e.what());
+    return kUsage;
+  }
+
+  engine::AppRunner runner(scene, o.app);
+  auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
+  report->game = &game;
+  report->Connect();
+  game.onPieceLost->Add([report] { report->CountLoss(); });
+  report->onLevelEnded = [&](int ended) {
+    if (o.levels > 0 && ended >= o.levels) runner.RequestStop();
+  };
+  if (o.autoplay) scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
+
   const int code = runner.Run();
-  if (code == 0 && options.headless)
-    std::printf("ran %ld frames, game time %.3f s\n", runner.FramesRun(), scene.time.time);
+  if (!o.report.empty()) {
+    std::string error;
+    if (!report->Write(o.report, error)) {
+      std::fprintf(stderr, "jellyrun: %s\n", error.c_str());
+      return code == 0 ? 1 : code;
+    }
+  }
+  if (o.app.headless && code == 0) {
+    int won = 0;
+    for (const LevelRecord& r : report->levels) won += r.success ? 1 : 0;
+    std::printf("ran %ld frames, game time %.2f s, %zu levels ended, %d complete\n", runner.FramesRun(),
+                scene.time.time, report->levels.size(), won);
+  }
   return code;
 }

@@ -55,8 +55,6 @@ const std::map<std::string, Setter>& Fields() {
       {"gateScaleKof", Field(&Tuning::gateScaleKof)},
       {"gridSize", Field(&Tuning::gridSize)},
       {"powerThreshold", Field(&Tuning::powerThreshold)},
-      {"width", Field(&Tuning::width)},
-      {"height", Field(&Tuning::height)},
   };
   return fields;
 }

@@ -43,10 +43,6 @@ struct Tuning {
   float gridSize = 0.09f;
   float powerThreshold = 0.3f;
 
-  // Display.
-  int width = 540;
-  int height = 960;
-
   // Overrides the named members present in `json`; unknown names or wrong types are errors
   // (engine::Error with the member's name).
   void Apply(const nlohmann::json& json);

@@ -1,0 +1,169 @@
+#include "app/content/hud.h"
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Scene;
+using engine::Vec2;
+
+namespace content {
+
+namespace {
+
+const Color kWhite{1.f, 1.f, 1.f, 1.f};
+const Color kInk{0.30f, 0.18f, 0.42f, 1.f};
+const Color kPink{1.f, 0.42f, 0.62f, 1.f};
+const Color kPanel{1.f, 1.f, 1.f, 0.92f};
+
+// A UI object under `parent`, anchored at `anchor` (fractions of the parent), with its pivot
+// there too, moved by `position` and `size` in canvas units.
+GameObject* Element(Scene& scene, engine::Transform* parent, const std::string& name, Vec2 anchor, Vec2 position,
+                    Vec2 size) {
+  GameObject* go = scene.CreateObject(name, parent);
+  auto* rect = go->AddComponent<RectTransform>();
+  rect->anchorMin = rect->anchorMax = rect->pivot = anchor;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return go;
+}
+
+GameObject* Stretched(Scene& scene, engine::Transform* parent, const std::string& name) {
+  GameObject* go = scene.CreateObject(name, parent);
+  go->AddComponent<RectTransform>()->StretchToParent();
+  return go;
+}
+
+engine::Text* Label(GameObject* go, const std::string& text, float size, const Color& color,
+                    engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
+  auto* t = go->AddComponent<engine::Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->color = color;
+  t->alignment = align;
+  return t;
+}
+
+engine::Image* Fill(GameObject* go, const Color& color, float corner = 0.f) {
+  auto* img = go->AddComponent<engine::Image>();
+  img->color = color;
+  img->cornerRadius = corner;
+  return img;
+}
+
+// Hidden / Shown by the bool "isActive", fading over a quarter second.
+engine::Animator* HintAnimator(GameObject* hint) {
+  hint->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
+  auto* anim = hint->AddComponent<engine::Animator>();
+  anim->AddState("Hidden", 0.25f).Alpha(hint, 1.f, 0.f).Active(hint, true, 0.f);
+  anim->AddState("Shown", 1.2f, true).Alpha(hint, 0.85f, 1.f, 0.f, 0.6f, engine::Ease::InOut)
+      .Alpha(hint, 1.f, 0.85f, 0.6f, 1.2f, engine::Ease::InOut);
+  anim->State("Hidden").AddTransition("Shown").If("isActive");
+  anim->State("Shown").AddTransition("Hidden").IfNot("isActive");
+  return anim;
+}
+
+engine::Button* ContinueButton(Scene& scene, engine::Transform* panel, const std::string& caption, const Color& color) {
+  GameObject* go = Element(scene, panel, "Continue", {0.5f, 0.f}, {0.f, 70.f}, {520.f, 150.f});
+  Fill(go, color, 75.f);
+  Label(Stretched(scene, &go->transform(), "Caption"), caption, 64.f, kWhite);
+  return go->AddComponent<engine::Button>();
+}
+
+GameObject* ResultPanel(Scene& scene, engine::Transform* parent, const std::string& name, const std::string& title,
+                        const std::string& subtitle, const Color& accent) {
+  GameObject* panel = Element(scene, parent, name, {0.5f, 0.5f}, {0.f, 80.f}, {860.f, 640.f});
+  Fill(panel, kPanel, 60.f);
+  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -70.f}, {800.f, 140.f}), title, 96.f, accent);
+  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -220.f}, {800.f, 100.f}), subtitle, 54.f,
+        kInk);
+  panel->AddComponent<engine::CanvasGroup>();
+  panel->SetActive(false);
+  return panel;
+}
+
+}  // namespace
+
+void BuildHud(Scene& scene, Hud& hud) {
+  GameObject* canvasGo = scene.CreateObject("HUD");
+  canvasGo->AddComponent<engine::Canvas>();
+  canvasGo->AddComponent<RectTransform>()->StretchToParent();
+  engine::Transform* root = &canvasGo->transform();
+
+  // Bottom-most: the drag pad over the whole screen.
+  hud.dragPad = Stretched(scene, root, "DragPad")->AddComponent<Joystick1>();
+
+  // Level label and progress bar.
+  hud.levelText = Label(Element(scene, root, "Level", {0.5f, 1.f}, {0.f, -70.f}, {700.f, 120.f}), "Level 1", 84.f, kWhite);
+  GameObject* bar = Element(scene, root, "Progress", {0.5f, 1.f}, {0.f, -210.f}, {720.f, 44.f});
+  Fill(bar, Color{1.f, 1.f, 1.f, 0.45f}, 22.f);
+  GameObject* fill = Stretched(scene, &bar->transform(), "Fill");
+  hud.progress = Fill(fill, kPink, 22.f);
+  hud.progress->fillAmount = 0.f;
+
+  // Steering hints.
+  GameObject* hintBlob = Element(scene, root, "HintBlob", {0.5f, 0.f}, {0.f, 330.f}, {1000.f, 200.f});
+  Label(hintBlob, "<   Drag to dodge   >", 66.f, kWhite);
+  hud.tutorialBlob = HintAnimator(hintBlob);
+  GameObject* hintJelly = Element(scene, root, "HintJelly", {0.5f, 0.f}, {0.f, 330.f}, {1000.f, 260.f});
+  Label(hintJelly, "Drag up: tall and thin\nDrag down: low and wide", 60.f, kWhite);
+  hud.tutorialJelly = HintAnimator(hintJelly);
+
+  // Menu: tap to play, then the result panels.
+  GameObject* menu = Stretched(scene, root, "Menu");
+  GameObject* tap = Element(scene, &menu->transform(), "TapToPlay", {0.5f, 0.f}, {0.f, 560.f}, {1000.f, 160.f});
+  Label(tap, "Tap to play", 92.f, kWhite);
+  tap->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
+  GameObject* success = ResultPanel(scene, &menu->transform(), "Success", "Level complete!", "The jelly made it", kPink);
+  hud.successContinue = ContinueButton(scene, &success->transform(), "Next level", kPink);
+  GameObject* failure =
+      ResultPanel(scene, &menu->transform(), "Failure", "Out of jelly", "Every piece is gone", Color{0.55f, 0.45f, 0.95f, 1.f});
+  hud.failureContinue = ContinueButton(scene, &failure->transform(), "Try again", Color{0.55f, 0.45f, 0.95f, 1.f});
+
+  auto* menuAnim = menu->AddComponent<engine::Animator>();
+  menuAnim->AddState("Menu", 1.4f, true)
+      .Active(tap, true)
+      .Active(success, false)
+      .Active(failure, false)
+      .Scale(tap, {1.f, 1.f, 1.f}, {1.08f, 1.08f, 1.f}, 0.f, 0.7f, engine::Ease::InOut)
+      .Scale(tap, {1.08f, 1.08f, 1.f}, {1.f, 1.f, 1.f}, 0.7f, 1.4f, engine::Ease::InOut);
+  menuAnim->AddState("Game", 0.2f).Alpha(tap, 1.f, 0.f).Active(tap, false, 0.2f);
+  menuAnim->AddState("Success", 0.35f)
+      .Active(tap, false)
+      .Active(success, true)
+      .Alpha(success, 0.f, 1.f)
+      .Scale(success, {0.8f, 0.8f, 1.f}, {1.f, 1.f, 1.f}, 0.f, 0.35f, engine::Ease::Out);
+  menuAnim->AddState("Failure", 0.35f)
+      .Active(tap, false)
+      .Active(failure, true)
+      .Alpha(failure, 0.f, 1.f)
+      .Scale(failure, {0.8f, 0.8f, 1.f}, {1.f, 1.f, 1.f}, 0.f, 0.35f, engine::Ease::Out);
+  menuAnim->AddAnyStateTransition("Game").Trigger("Game");
+  menuAnim->AddAnyStateTransition("Success").Trigger("Success");
+  menuAnim->AddAnyStateTransition("Failure").Trigger("Failure");
+  menuAnim->AddAnyStateTransition("Menu").Trigger("Menu");
+  hud.menuAnim = menuAnim;
+
+  // Transition: a pink fade that covers the screen while the next level is built.
+  GameObject* fade = Stretched(scene, root, "Transition");
+  Fill(fade, Color{1.f, 0.72f, 0.82f, 1.f});
+  auto* fadeGroup = fade->AddComponent<engine::CanvasGroup>();
+  fadeGroup->alpha = 0.f;
+  fadeGroup->blocksRaycasts = false;
+  auto* transition = fade->AddComponent<engine::Animator>();
+  transition->AddState("Idle", 0.1f).Alpha(fade, 0.f, 0.f);
+  transition->AddState("Play", 0.9f)
+      .Alpha(fade, 0.f, 1.f, 0.f, 0.35f, engine::Ease::In)
+      .Alpha(fade, 1.f, 0.f, 0.55f, 0.9f, engine::Ease::Out)
+      .AddEvent(0.45f, [&hud] { hud.onTransitionMiddle.Invoke(); });
+  transition->AddAnyStateTransition("Play").Trigger("Play");
+  transition->State("Play").AddTransition("Idle").ExitTime(1.f);
+  hud.transition1 = transition;
+
+  hud.fpsText = Label(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
+                      Color{1.f, 1.f, 1.f, 0.7f}, engine::TextAnchor::UpperLeft);
+}
+
+}  // namespace content

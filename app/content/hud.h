@@ -1,0 +1,32 @@
+#pragma once
+// The head-up display: level label, progress bar, tap-to-play, the two steering hints,
+// success and failure panels with their continue buttons, the transition fade and the
+// full-screen drag pad that steers the blob.
+#include "engine/anim/animator.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "player/joystick1.h"
+
+namespace content {
+
+struct Hud {
+  engine::Text* levelText = nullptr;
+  engine::Image* progress = nullptr;
+  engine::Animator* menuAnim = nullptr;     // "Game", "Success", "Failure"; "Menu" back to tap-to-play
+  engine::Animator* transition1 = nullptr;  // "Play": fade out and in
+  engine::Animator* tutorialBlob = nullptr;
+  engine::Animator* tutorialJelly = nullptr;
+  engine::Button* successContinue = nullptr;
+  engine::Button* failureContinue = nullptr;
+  Joystick1* dragPad = nullptr;
+  engine::Text* fpsText = nullptr;
+  // Fires at the middle of the transition, while the screen is covered.
+  engine::Event<> onTransitionMiddle;
+};
+
+// Builds the HUD; `hud` must outlive the scene's use of its event (the transition's middle).
+void BuildHud(engine::Scene& scene, Hud& hud);
+
+}  // namespace content

@@ -1,0 +1,38 @@
+#pragma once
+// The autopilot plays the game through the real input path: it taps to start, keeps one
+// finger down and drags it the way a player would, to steer round obstacles toward pickups
+// on level stretches and to match each gate's shape on downhill stretches, and presses the
+// continue button after a result. It only reads the game's state and queues pointer events.
+#include "app/scene/game_scene.h"
+#include "engine/core/component.h"
+
+class Autopilot : public engine::Component {
+ public:
+  GameScene* game = nullptr;
+  // Largest finger movement per frame, pixels.
+  float maxFingerStep = 45.f;
+  // Seconds to look at a result before continuing.
+  float resultPause = 1.2f;
+
+  int ExecutionOrder() const override { return 1000; }
+  void LateUpdate() override;
+
+ private:
+  void Press(const engine::Vec2& p);
+  void MoveFinger(const engine::Vec2& p);
+  void Release();
+  void Tap(const engine::Vec2& p);
+  void Steer();
+  void StartRun();
+  void Continue();
+  float TargetOffset() const;
+  float TargetRatio() const;
+  // Distance along the track and signed lateral offset of a world point near the blob.
+  bool TrackCoordinates(const engine::Vec3& p, float& along, float& lateral) const;
+
+  bool fingerDown_ = false;
+  engine::Vec2 finger_{0.f};
+  double waitUntil_ = 0.0;
+  bool wasGame_ = false;
+  double endedAt_ = -1.0;
+};

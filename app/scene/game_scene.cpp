@@ -1,0 +1,124 @@
+#include "app/scene/game_scene.h"
+
+#include "app/content/blob.h"
+#include "app/content/camera_rig.h"
+#include "app/content/gate.h"
+#include "app/content/obstacles.h"
+#include "app/content/road_pieces.h"
+#include "engine/anim/animator.h"
+#include "engine/physics/physics_world.h"
+#include "engine/services/services.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_logic.h"
+#include "game/save_system.h"
+#include "game/sdk.h"
+#include "level/generate_level.h"
+#include "player/player.h"
+
+using engine::Scene;
+using engine::Transform;
+
+namespace {
+
+Transform* Folder(Scene& scene, const std::string& name) { return &scene.CreateObject(name)->transform(); }
+
+// Pieces report pickups and losses to the blob; every clone is connected as it is made.
+engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player,
+                                       std::shared_ptr<engine::Event<>> lost) {
+  return [base, player, lost](Scene& scene) {
+    Jelly* piece = base(scene);
+    piece->onCreate.Add([player](Jelly* j) { player->AddJelly(j); });
+    piece->onDead.Add([player, lost](Jelly* j) {
+      lost->Invoke();
+      player->SubtractJelly(j);
+    });
+    return piece;
+  };
+}
+
+}  // namespace
+
+GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
+  scene.AddSystem(std::make_unique<engine::PhysicsWorld>());
+  scene.AddSystem(std::make_unique<engine::UiSystem>());
+  scene.AddSystem(std::make_unique<engine::AnimatorSystem>());
+  engine::EnsureServicesSystem(scene);
+
+  GameScene game;
+  game.hud = std::make_unique<content::Hud>();
+  content::Hud& hud = *game.hud;
+
+  // Start-up services and the progress store.
+  scene.CreateObject("Services")->AddComponent<SDK>();
+  game.saveSystem = scene.CreateObject("SaveSystem")->AddComponent<SaveSystem>();
+  game.saveSystem->ApplyKey(ResolveSaveKey());
+
+  Transform* road = Folder(scene, "Road");
+  Transform* enemies = Folder(scene, "Obstacles");
+  Transform* gates = Folder(scene, "Gates");
+  Transform* markers = Folder(scene, "Markers");
+  Transform* pickups = Folder(scene, "Pickups");
+  Transform* fallen = Folder(scene, "FallenPieces");
+
+  // The blob, its camera and the HUD.
+  content::CameraRig rig = content::BuildCameraRig(scene);
+  content::BuildHud(scene, hud);
+  Player* player = content::BuildBlob(scene, tuning, fallen);
+  player->jelly = ConnectedPiece(player->jelly, player, game.onPieceLost);
+  player->cameraParentT = rig.rig;
+  player->cameraAnim = rig.cameraAnim;
+  player->tutorialBlob = hud.tutorialBlob;
+  player->tutorialJelly = hud.tutorialJelly;
+  player->progress = hud.progress;
+  game.player = player;
+
+  // The level generator and its templates.
+  auto* level = scene.CreateObject("Level")->AddComponent<GenerateLevel>();
+  level->roadSegments = content::MakeRoadSegments(tuning);
+  level->roadParent = road;
+  level->minCountSegment = tuning.minCountSegment;
+  level->maxCountSegment = tuning.maxCountSegment;
+  level->minCountForwardInTurn = tuning.minCountForwardInTurn;
+  level->maxCountForwardInTurn = tuning.maxCountForwardInTurn;
+  level->countGroup = tuning.countGroup;
+  level->enemy = content::MakeObstacleTemplates();
+  level->enemyParent = enemies;
+  level->enemyFrame = content::MakeGateTemplate(tuning);
+  level->enemyFrameParent = gates;
+  level->reSkinGo = content::MakeMarkerTemplate();
+  level->reSkinParent = markers;
+  auto pickup = ConnectedPiece(
+      [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player,
+      game.onPieceLost);
+  level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
+  level->jellyParent = pickups;
+  level->minCountJelly = tuning.minCountJelly;
+  level->maxCountJelly = tuning.maxCountJelly;
+  game.generateLevel = level;
+
+  // The game flow controller.
+  auto* logic = scene.CreateObject("GameLogic")->AddComponent<GameLogic>();
+  logic->menuAnim = hud.menuAnim;
+  logic->levelText = hud.levelText;
+  logic->generateLevel = level;
+  logic->player = player;
+  logic->transition1 = hud.transition1;
+  game.gameLogic = logic;
+
+  // Connections.
+  hud.dragPad->onDown.Add([logic] { logic->OnDown(); });
+  hud.dragPad->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
+  hud.dragPad->onClick.Add([player] { player->OnUp(); });
+  player->onEndLevel.Add([logic](bool success) { logic->EndLevel(success); });
+  player->onVolume.Add([level](float v) { level->SetVolume(v); });
+  player->onActiveFrame.Add([level](bool a) { level->ActiveCubeFrame(a); });
+  player->onValueFrame.Add([level](float v, float r) { level->SetVolumeRatio(v, r); });
+  player->onRemoveJelly.Add([level](Jelly* j) { level->RemoveJelly(j); });
+  hud.successContinue->onClick.Add([logic] { logic->Transition1(); });
+  hud.failureContinue->onClick.Add([logic] { logic->Transition1(); });
+  hud.onTransitionMiddle.Add([logic, &hud] {
+    logic->GenerateLevel();
+    hud.menuAnim->SetTrigger("Menu");
+  });
+  return game;
+}

@@ -1,0 +1,83 @@
+#include "app/scene/level_report.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/scene.h"
+#include "game/game_logic.h"
+#include "level/generate_level.h"
+#include "player/player.h"
+
+void LevelReport::Connect() {
+  game->player->onEndLevel.Add([this](bool success) { End(success); });
+  game->player->onRemoveJelly.Add([this](Jelly*) {
+    if (game->gameLogic->isGame) ++current_.pickups;
+  });
+}
+
+void LevelReport::LateUpdate() {
+  GameLogic& logic = *game->gameLogic;
+  if (logic.isGame && !wasGame_) {
+    current_ = LevelRecord{};
+    current_.level = logic.Level();
+    startedAt_ = time().time;
+    effectSeen_.assign(game->generateLevel->GameEnemyFrame().size(), false);
+  }
+  wasGame_ = logic.isGame;
+  // A gate counts as passed when its pass effect starts.
+  const auto& gates = game->generateLevel->GameEnemyFrame();
+  for (size_t i = 0; i < gates.size() && i < effectSeen_.size(); ++i) {
+    const EnemyFrame* gate = gates[i].Get();
+    if (gate && gate->IsAnimEffect() && !effectSeen_[i]) {
+      effectSeen_[i] = true;
+      ++current_.gatesPassed;
+    }
+  }
+}
+
+void LevelReport::End(bool success) {
+  const Player& player = *game->player;
+  current_.success = success;
+  current_.seconds = time().time - startedAt_;
+  current_.volume = player.Volume();
+  current_.distance = player.followPoint.distance;
+  current_.trackLength = player.interpolation ? player.interpolation->Length() : 0.f;
+  current_.gatesEntered = 0;
+  for (const auto& ref : game->generateLevel->GameEnemyFrame())
+    if (const EnemyFrame* gate = ref.Get(); gate && !gate->isActive) ++current_.gatesEntered;
+  levels.push_back(current_);
+  if (onLevelEnded) onLevelEnded(static_cast<int>(levels.size()));
+}
+
+nlohmann::json LevelReport::ToJson() const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const LevelRecord& r : levels) {
+    list.push_back({{"level", r.level},
+                    {"result", r.success ? "complete" : "fail"},
+                    {"seconds", r.seconds},
+                    {"piecesLost", r.piecesLost},
+                    {"pickups", r.pickups},
+                    {"gatesEntered", r.gatesEntered},
+                    {"gatesPassed", r.gatesPassed},
+                    {"volume", r.volume},
+                    {"distance", r.distance},
+                    {"trackLength", r.trackLength}});
+  }
+  return {{"levels", list}};
+}
+
+bool LevelReport::Write(const std::string& path, std::string& error) const {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) {
+    error = "cannot write the report to " + path;
+    return false;
+  }
+  out << ToJson().dump(2) << "\n";
+  out.flush();
+  if (!out) {
+    error = "cannot write the report to " + path;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Keeps a record of every ended level (for --report and --levels): number, result, time,
+// pieces lost and picked up, gates entered and passed, and the blob's volume at the end.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/scene/game_scene.h"
+#include "engine/core/component.h"
+
+struct LevelRecord {
+  int level = 0;
+  bool success = false;
+  double seconds = 0.0;
+  int piecesLost = 0;
+  int pickups = 0;
+  int gatesEntered = 0;
+  int gatesPassed = 0;
+  float volume = 0.f;
+  float distance = 0.f;
+  float trackLength = 0.f;
+};
+
+class LevelReport : public engine::Component {
+ public:
+  GameScene* game = nullptr;
+  std::vector<LevelRecord> levels;
+  // Called after every ended level with the number of levels ended so far.
+  std::function<void(int)> onLevelEnded;
+
+  // Connects to the game's events; call once the scene is built.
+  void Connect();
+  void LateUpdate() override;
+  nlohmann::json ToJson() const;
+  // Writes the report; false with `error` set when the file cannot be written.
+  bool Write(const std::string& path, std::string& error) const;
+  // Counted by the pieces' loss events (the scene connects them).
+  void CountLoss() { ++current_.piecesLost; }
+
+ private:
+  void End(bool success);
+  LevelRecord current_;
+  double startedAt_ = 0.0;
+  bool wasGame_ = false;
+  std::vector<bool> effectSeen_;
+};
