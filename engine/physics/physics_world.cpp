@@ -346,7 +346,12 @@ void PhysicsWorld::Impl::SyncJoints() {
       ColliderEntry* e = main ? Find(*main) : nullptr;
       return e && e->inWorld ? e->body.get() : nullptr;
     };
-    btRigidBody* a = bodyOf(joint->gameObject().GetComponent<Rigidbody>());
+    Rigidbody* own = joint->gameObject().GetComponent<Rigidbody>();
+    if (!own && !j.warned) {
+      LogError("joint on \"{}\" has no Rigidbody on its object and joins nothing", joint->gameObject().name);
+      j.warned = true;
+    }
+    btRigidBody* a = bodyOf(own);
     Rigidbody* connected = joint->connectedBody.Get();
     btRigidBody* b = connected ? bodyOf(connected) : &btTypedConstraint::getFixedBody();
     if (!a || !b) {
