@@ -181,3 +181,48 @@ TEST(UiFont, DejaVuSansIsFound) {
   const std::string path = UiSystem::FindFontPath();
   EXPECT_NE(path.find("DejaVuSans.ttf"), std::string::npos);
 }
+
+// The same drawing runs on an OpenGL ES 3.0 context (the phone and browser subset).
+TEST(UiDrawGles, ImageAndTextDrawOnAnEsContext) {
+  HeadlessGlContext es;
+  std::string error;
+  ASSERT_TRUE(es.Create(&error, true)) << "no OpenGL ES 3.0 context on the EGL surfaceless display: " << error;
+  {
+    Scene scene;
+    scene.screen.width = scene.screen.renderWidth = 108;
+    scene.screen.height = scene.screen.renderHeight = 192;  // canvas scale 0.1
+    Renderer::Options options;
+    options.offscreenWindow = true;
+    auto* renderer = scene.AddSystem(std::make_unique<Renderer>(options));
+    ASSERT_TRUE(renderer->IsGles());
+    auto* ui = scene.AddSystem(std::make_unique<UiSystem>());
+    ui->AttachTo(*renderer);
+    auto* camera = scene.CreateObject("cam")->AddComponent<Camera>();
+    camera->skyTopColor = camera->skyBottomColor = camera->backgroundColor = kSky;
+    GameObject* root = scene.CreateObject("Canvas");
+    root->AddComponent<Canvas>();
+    auto* r = scene.CreateObject("box", &root->transform())->AddComponent<RectTransform>();
+    r->sizeDelta = {500.f, 500.f};  // 50 x 50 pixels in the middle
+    r->gameObject().AddComponent<Image>()->color = kFill;
+    auto* t = scene.CreateObject("text", &root->transform())->AddComponent<RectTransform>();
+    t->anchorMin = t->anchorMax = {0.5f, 0.1f};
+    t->sizeDelta = {1000.f, 200.f};
+    t->gameObject().AddComponent<Text>()->text = "ES";
+    t->gameObject().GetComponent<Text>()->fontSize = 160.f;
+    scene.Step(1.f / 60.f);
+    const PixelImage img = renderer->ReadWindow();
+    const uint8_t* p = img.At(54, 96);
+    EXPECT_LE(Distance({p[0], p[1], p[2]}, ToRgb(kFill)), 6);
+    int white = 0;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 0; x < 108; ++x) {
+        const uint8_t* q = img.At(x, y);
+        if (q[0] > 200 && q[1] > 200 && q[2] > 200) ++white;
+      }
+    EXPECT_GT(white, 20);
+    ui->ReleaseGl();
+  }
+  es.Release();
+  std::string ignored;
+  rendertest::SharedContext(&ignored).MakeCurrent();
+}
