@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/gl_current.h"
 #include "engine/ui/image.h"
 #include "engine/ui/overlay.h"
 #include "engine/ui/text.h"
@@ -47,10 +48,11 @@ std::string FcMatch() {
 
 struct UiSystem::Drawer {
   ImGuiContext* context = nullptr;
+  gl_current::Contexts madeIn;
   std::array<ImFont*, kAtlasSizes.size()> fonts{};
   bool backendReady = false;
 
-  explicit Drawer(const std::string& fontPath) {
+  explicit Drawer(const std::string& fontPath) : madeIn(gl_current::Now()) {
     context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
@@ -78,7 +80,10 @@ struct UiSystem::Drawer {
   void Release() {
     if (!context) return;
     ImGui::SetCurrentContext(context);
-    if (backendReady) ImGui_ImplOpenGL3_Shutdown();
+    // The GL objects can only be freed in the context that made them; once that context has
+    // gone they went with it, and calling GL without a context would abort.
+    if (backendReady && gl_current::Now().Same(madeIn)) ImGui_ImplOpenGL3_Shutdown();
+    else ImGui::GetIO().BackendRendererUserData = nullptr;
     ImGui::DestroyContext(context);
     context = nullptr;
   }

@@ -226,3 +226,27 @@ TEST(UiDrawGles, ImageAndTextDrawOnAnEsContext) {
   std::string ignored;
   rendertest::SharedContext(&ignored).MakeCurrent();
 }
+
+// A UI system that outlives its GL context (the window closed first) is destroyed quietly:
+// its GL objects went with the context, and no GL call is made without one.
+TEST(UiDrawLifetime, DestroyedAfterItsContextIsGone) {
+  auto context = std::make_unique<HeadlessGlContext>();
+  std::string error;
+  ASSERT_TRUE(context->Create(&error)) << error;
+  auto scene = std::make_unique<Scene>();
+  Renderer::Options options;
+  options.offscreenWindow = true;
+  auto* renderer = scene->AddSystem(std::make_unique<Renderer>(options));
+  scene->AddSystem(std::make_unique<UiSystem>())->AttachTo(*renderer);
+  scene->CreateObject("cam")->AddComponent<Camera>();
+  GameObject* root = scene->CreateObject("Canvas");
+  root->AddComponent<Canvas>();
+  scene->CreateObject("t", &root->transform())->AddComponent<RectTransform>()->gameObject().AddComponent<Text>()->text = "x";
+  scene->Step(1.f / 60.f);
+  renderer->ReleaseGl();
+  context->Release();
+  scene.reset();
+  SUCCEED();
+  std::string ignored;
+  rendertest::SharedContext(&ignored).MakeCurrent();
+}
