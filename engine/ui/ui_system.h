@@ -26,6 +26,9 @@ class UiSystem : public SceneSystem {
   ~UiSystem() override;
 
   void OnInput(Scene& scene) override;
+  // Without a renderer to draw them (AttachTo never called) the overlay's labels are dropped
+  // here at the end of every frame, so they never pile up.
+  void OnDraw(Scene& scene) override;
   // Delivers one pointer event as OnInput does (tests and programs that route by hand).
   void Route(Scene& scene, const PointerEvent& e);
 
@@ -47,7 +50,8 @@ class UiSystem : public SceneSystem {
   static std::string FindFontPath();
 
  private:
-  std::map<int, Ref<Component>> captured_;  // pointer id -> element that took its down
+  std::map<int, Ref<Component>> captured_;
+  bool attached_ = false;  // pointer id -> element that took its down
   struct Drawer;
   std::unique_ptr<Drawer> drawer_;
 };
