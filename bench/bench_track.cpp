@@ -17,11 +17,12 @@ std::vector<engine::Vec3> Road(int n) {
   return pts;
 }
 
-// A mover advancing along the whole road, as the player does every frame.
+// A mover advancing along the road by a quarter unit per sample (points are about a unit
+// apart), as the blob does every frame.
 void BM_SampleAdvancing(benchmark::State& state) {
   InterpolationPoints track(Road(static_cast<int>(state.range(0))));
   FollowPoint point(0.f);
-  const float step = track.Length() / 997.f;
+  const float step = 0.25f;
   for (auto _ : state) {
     point.distance += step;
     if (point.distance >= track.Length()) point.distance = 0.f;

@@ -24,12 +24,19 @@ void InterpolationPoints::SetLengthToPoints() {
     pointsLength[i] = sum;
   }
   length_ = sum;
+  cursor_ = 1;
 }
 
 size_t InterpolationPoints::SegmentEnd(float d) const {
-  // The first cumulative length strictly above d; the lengths never decrease, so this is the
-  // same index a scan from the start would find, and zero-length segments are stepped over.
-  return static_cast<size_t>(std::upper_bound(pointsLength.begin(), pointsLength.end(), d) - pointsLength.begin());
+  // The segment k is the one holding d when L[k-1] <= d < L[k]: since the lengths never
+  // decrease, that k is the first index with L[k] > d, the same a scan from the start finds,
+  // and zero-length segments are stepped over. A mover usually stays on the segment of its
+  // last sample or moves to the next one, so those two are tried before a binary search.
+  const size_t n = pointsLength.size();
+  for (size_t k = cursor_; k < n && k <= cursor_ + 1; ++k)
+    if (pointsLength[k - 1] <= d && d < pointsLength[k]) return cursor_ = k;
+  cursor_ = static_cast<size_t>(std::upper_bound(pointsLength.begin(), pointsLength.end(), d) - pointsLength.begin());
+  return cursor_;
 }
 
 void InterpolationPoints::Sample(float d, Vec3& position, Vec3& direction) const {

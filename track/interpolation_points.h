@@ -52,4 +52,6 @@ class InterpolationPoints {
   void Sample(float d, engine::Vec3& position, engine::Vec3& direction) const;
 
   float length_ = 0.f;
+  // Segment end index of the last sample (a hint only; results never depend on it).
+  mutable size_t cursor_ = 1;
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 #include "engine/core/random.h"
 #include "level_templates.h"
@@ -78,11 +77,11 @@ TEST(Placement, ObstaclesAndPickupsWithPickupsOffAndOn) {
       if (!pickups) {
         EXPECT_TRUE(jelly.empty());
         // Without pickups obstacles only advance in steps of 10 from distance 10.
-        for (float z : rows) EXPECT_NEAR(std::fmod(z, 10.f), 0.f, 1e-3f) << z;
+        for (float z : rows) EXPECT_NEAR(z, 10.f * std::round(z / 10.f), 1e-3f);
         continue;
       }
-      // Every new row lies 5 to 10 units on, with a pickup floating between.
-      // Every row ends with the choice of a new obstacle, and each such choice places one.
+      // Every row ends with the choice of a new obstacle, and each such choice places a
+      // pickup; the next row lies 5 to 10 units on, with that pickup floating between.
       ASSERT_EQ(jelly.size(), rows.size());
       for (size_t i = 1; i < rows.size(); ++i) {
         const float gap = rows[i] - rows[i - 1];

@@ -91,8 +91,8 @@ TEST(InterpolationPoints, EmptyPointListIsRefused) {
   }
 }
 
-// The segment search must pick exactly the segment a scan from the start would pick, so
-// the fast search is checked against the plain scan on random roads with repeated points.
+// The segment search must pick exactly the segment a scan from the start would pick, in
+// any order of samples, so the fast search is checked against the plain scan on random roads with repeated points.
 TEST(InterpolationPoints, MatchesAScanFromTheStart) {
   engine::Random::Seed(7);
   for (int road = 0; road < 20; ++road) {
@@ -111,6 +111,9 @@ TEST(InterpolationPoints, MatchesAScanFromTheStart) {
     std::vector<float> ds{track.Length(), std::nextafter(track.Length(), 0.f)};
     for (float l : L) ds.push_back(l);
     for (int i = 0; i < 50; ++i) ds.push_back(engine::Random::Range(0.f, track.Length()));
+    // Sweeps forwards and backwards in small steps, as movers sample.
+    for (int i = 0; i <= 300; ++i) ds.push_back(track.Length() * static_cast<float>(i) / 300.f);
+    for (int i = 300; i >= 0; --i) ds.push_back(track.Length() * static_cast<float>(i) / 300.f);
     for (float d : ds) {
       Vec3 dir = kUnset;
       const Vec3 got = track.GetPosition(d, dir);
