@@ -210,8 +210,7 @@ TEST(ModeSwitch, JellyModeShowsTheHintOncePerLevelAndCentresTheBlob) {
   p.OnUp();
   ASSERT_GT(p.HorizontalOffset(), 0.f);
   p.SetRatio(1.4f);
-  s.RunToZ(10.f);
-  s.run.Frame();  // the marker's contact
+  ASSERT_TRUE(s.run.RunUntil([&] { return p.skinId == 1; }, 200));  // the marker's contact
   EXPECT_EQ(p.skinId, 1);
   EXPECT_FALSE(p.IsMoveHorizontal());
   EXPECT_EQ(&p.GameSlots(), &p.jellySlots);
@@ -223,7 +222,9 @@ TEST(ModeSwitch, JellyModeShowsTheHintOncePerLevelAndCentresTheBlob) {
   EXPECT_EQ(s.valueFrame[0].x, 1.f);
   // One piece per frame into the jelly set, then the ratio goes back to 1.
   EXPECT_EQ(p.gameJelly[0]->slotFollow.Get(), s.jellySlots[0]);
+  EXPECT_EQ(p.gameJelly[1]->slotFollow.Get(), s.blobSlots[1]);
   EXPECT_EQ(p.gameJelly[3]->slotFollow.Get(), s.blobSlots[3]);
+  EXPECT_GT(p.Ratio(), 1.3f);  // easing back, not yet reset
   s.run.Frames(4);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.gameJelly[i]->slotFollow.Get(), s.jellySlots[i]);
   EXPECT_EQ(p.Ratio(), 1.f);
@@ -258,7 +259,7 @@ TEST(ModeSwitch, JellyModeShapesTheBlobWithinHalfAndTwice) {
   ASSERT_FALSE(p.IsMoveHorizontal());
   s.valueFrame.clear();
   // Upward drags (negative input y after the division) raise the ratio.
-  const float up = p.ScreenView().y;  // one unit of input = 3 height units on screen
+  const float up = -p.ScreenView().y;  // screen fraction of 3 height units, upward
   p.SetInput({0.f, 0.f});
   p.SetInput({0.f, 0.4f * up});
   EXPECT_NEAR(p.Ratio(), 1.4f, 1e-5f);

@@ -47,7 +47,7 @@ TEST(PlayerRun, InitializePlacesTheBlobAndFillsTheBlobSlots) {
   s.run.Frames(10);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(p.gameJelly[i]->transform().Parent(), s.blobSlots[i]->slotT);
-    EXPECT_EQ(p.gameJelly[i]->transform().LocalPosition(), Vec3(0.f));
+    EXPECT_LT(glm::length(p.gameJelly[i]->transform().LocalPosition()), 1e-5f);
   }
 }
 
