@@ -22,12 +22,20 @@ class Material {
     return it == floats_.end() ? fallback : it->second;
   }
   bool HasFloat(const std::string& name) const { return floats_.count(name) > 0; }
-  void SetColor(const std::string& name, const Color& c) { colors_[name] = c; }
+  // "_Color" is the main colour: the same value as `color`.
+  void SetColor(const std::string& name, const Color& c) {
+    if (name == kMainColor)
+      color = c;
+    else
+      colors_[name] = c;
+  }
   Color GetColor(const std::string& name, const Color& fallback = {}) const {
+    if (name == kMainColor) return color;
     auto it = colors_.find(name);
     return it == colors_.end() ? fallback : it->second;
   }
-  bool HasColor(const std::string& name) const { return colors_.count(name) > 0; }
+  bool HasColor(const std::string& name) const { return name == kMainColor || colors_.count(name) > 0; }
+  static constexpr const char* kMainColor = "_Color";
   const std::map<std::string, float>& Floats() const { return floats_; }
   const std::map<std::string, Color>& Colors() const { return colors_; }
 
