@@ -17,27 +17,31 @@ namespace {
 
 std::string EglErrorText() { return fmt::format("EGL error 0x{:04x}", static_cast<unsigned>(eglGetError())); }
 
-EGLDisplay OpenSurfacelessDisplay() {
-  if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base") ||
-      epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-    EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (d != EGL_NO_DISPLAY) return d;
+// Only the extension entry point is used: the loader aborts on a core EGL 1.5 call it
+// cannot route, and the extension is there whenever any platform display is.
+EGLDisplay OpenSurfacelessDisplay(std::string* why) {
+  if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) {
+    *why = "EGL offers no platform displays (EGL_EXT_platform_base); is an EGL vendor such as Mesa installed?";
+    return EGL_NO_DISPLAY;
   }
-  return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (d == EGL_NO_DISPLAY) *why = "no EGL surfaceless display (is Mesa's EGL installed?): " + EglErrorText();
+  return d;
 }
 
 }  // namespace
 
 HeadlessGlContext::~HeadlessGlContext() { Release(); }
 
-bool HeadlessGlContext::Create(std::string* error) {
+bool HeadlessGlContext::Create(std::string* error, bool onlyGles) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
     Release();
     return false;
   };
-  EGLDisplay display = OpenSurfacelessDisplay();
-  if (display == EGL_NO_DISPLAY) return fail("no EGL surfaceless display (is Mesa's EGL installed?): " + EglErrorText());
+  std::string why;
+  EGLDisplay display = OpenSurfacelessDisplay(&why);
+  if (display == EGL_NO_DISPLAY) return fail(why);
   display_ = display;
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor)) return fail("eglInitialize failed: " + EglErrorText());
@@ -56,6 +60,7 @@ bool HeadlessGlContext::Create(std::string* error) {
   };
   std::string tried;
   for (const Attempt& a : attempts) {
+    if (onlyGles && !a.gles) continue;
     if (!eglBindAPI(a.api)) {
       tried += " bind API failed (" + EglErrorText() + ");";
       continue;

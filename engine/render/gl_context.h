@@ -13,7 +13,8 @@ class HeadlessGlContext {
   HeadlessGlContext& operator=(const HeadlessGlContext&) = delete;
 
   // Creates the context and makes it current; on failure returns false and says why.
-  bool Create(std::string* error);
+  // `gles` asks for OpenGL ES 3.0 straight away (the browser and phone subset).
+  bool Create(std::string* error, bool gles = false);
   bool IsGles() const { return gles_; }
   bool Valid() const { return context_ != nullptr; }
   void MakeCurrent();

@@ -14,7 +14,9 @@ class Material {
   explicit Material(std::string shaderName) : shader(std::move(shaderName)) {}
 
   std::string shader = "lit";  // "lit", "jelly", "road" (fog band), "unlit"
+  // The main colour. A "_Color" colour property, once set, takes its place.
   Color color{1.f, 1.f, 1.f, 1.f};
+  Color MainColor() const { return HasColor("_Color") ? GetColor("_Color") : color; }
 
   void SetFloat(const std::string& name, float v) { floats_[name] = v; }
   float GetFloat(const std::string& name, float fallback = 0.f) const {
@@ -22,20 +24,12 @@ class Material {
     return it == floats_.end() ? fallback : it->second;
   }
   bool HasFloat(const std::string& name) const { return floats_.count(name) > 0; }
-  // "_Color" is the main colour: the same value as `color`.
-  void SetColor(const std::string& name, const Color& c) {
-    if (name == kMainColor)
-      color = c;
-    else
-      colors_[name] = c;
-  }
+  void SetColor(const std::string& name, const Color& c) { colors_[name] = c; }
   Color GetColor(const std::string& name, const Color& fallback = {}) const {
-    if (name == kMainColor) return color;
     auto it = colors_.find(name);
     return it == colors_.end() ? fallback : it->second;
   }
-  bool HasColor(const std::string& name) const { return name == kMainColor || colors_.count(name) > 0; }
-  static constexpr const char* kMainColor = "_Color";
+  bool HasColor(const std::string& name) const { return colors_.count(name) > 0; }
   const std::map<std::string, float>& Floats() const { return floats_; }
   const std::map<std::string, Color>& Colors() const { return colors_; }
 

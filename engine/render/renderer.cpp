@@ -333,7 +333,6 @@ void Renderer::OnDraw(Scene& scene) {
     const Mat4 viewProjection = cam->ProjectionMatrix(static_cast<float>(rw) / static_cast<float>(rh)) * view;
     const Vec3 cameraPos = cam->transform().Position();
     const Vec3 lightDir = Normalized(lightDirection);
-    const Vec4 fogColor = ToVec4(cam->skyBottomColor);
 
     struct Draw {
       MeshRenderer* renderer;
@@ -350,7 +349,7 @@ void Renderer::OnDraw(Scene& scene) {
       const Mat4 model = object->transform().LocalToWorldMatrix();
       const float depth = (view * model[3]).z;
       const Draw d{mr, mf->mesh, model, depth};
-      (mr->material().color.a < 0.999f ? transparent : opaque).push_back(d);
+      (mr->material().MainColor().a < 0.999f ? transparent : opaque).push_back(d);
     }
     // See-through surfaces last, far to near, over the finished opaque image.
     std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
@@ -371,13 +370,12 @@ void Renderer::OnDraw(Scene& scene) {
         glUniformMatrix4fv(p->Uniform("uModel"), 1, GL_FALSE, &d.model[0][0]);
         glUniformMatrix4fv(p->Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
         glUniformMatrix3fv(p->Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform4fv(p->Uniform("_Color"), 1, &ToVec4(mat.color)[0]);
+        glUniform4fv(p->Uniform("_Color"), 1, &ToVec4(mat.MainColor())[0]);
         glUniform3fv(p->Uniform("uLightDir"), 1, &lightDir[0]);
         glUniform3fv(p->Uniform("uLightColor"), 1, &lightColor[0]);
         glUniform3fv(p->Uniform("uAmbient"), 1, &ambientColor[0]);
         glUniform3fv(p->Uniform("uCameraPos"), 1, &cameraPos[0]);
         glUniform4fv(p->Uniform("uFogColor"), 1, &ToVec4(mat.GetColor("_FogColor", cam->skyBottomColor))[0]);
-        (void)fogColor;
         glUniform1f(p->Uniform("_FogMinHeight"), mat.GetFloat("_FogMinHeight", kNoFog));
         glUniform1f(p->Uniform("_FogMaxHeight"), mat.GetFloat("_FogMaxHeight", kNoFog));
         glUniform4fv(p->Uniform("_RimColor"), 1, &ToVec4(mat.GetColor("_RimColor", Color{1.f, 1.f, 1.f, 0.7f}))[0]);

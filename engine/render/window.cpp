@@ -94,14 +94,16 @@ void Window::SwapBuffers() {
 
 double Window::Now() { return glfwGetTime(); }
 
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight) {
+  const double sx = windowWidth > 0 ? static_cast<double>(framebufferWidth) / windowWidth : 1.0;
+  const double sy = windowHeight > 0 ? static_cast<double>(framebufferHeight) / windowHeight : 1.0;
+  return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight - y * sy)};
+}
+
 Vec2 Window::ToPixels(double x, double y) const {
-  // GLFW gives screen coordinates from the top-left; the engine wants framebuffer pixels
-  // from the bottom-left (they differ on scaled displays).
   int ww = 1, wh = 1;
   glfwGetWindowSize(window_, &ww, &wh);
-  const double sx = ww > 0 ? static_cast<double>(fbWidth_) / ww : 1.0;
-  const double sy = wh > 0 ? static_cast<double>(fbHeight_) / wh : 1.0;
-  return {static_cast<float>(x * sx), static_cast<float>(fbHeight_ - y * sy)};
+  return WindowToPixels(x, y, ww, wh, fbWidth_, fbHeight_);
 }
 
 void Window::OnMouseButton(GLFWwindow* w, int button, int action, int) {

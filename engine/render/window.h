@@ -11,6 +11,11 @@ struct GLFWwindow;
 
 namespace engine {
 
+// A cursor position from the window system (window coordinates, origin top-left, y down)
+// in framebuffer pixels with the origin bottom-left and y up; the two sizes differ on
+// scaled displays.
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight);
+
 class Window {
  public:
   struct Options {
