@@ -131,7 +131,7 @@ void MetaballBuilder::AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCe
     engine::GameObject* boneObject = nullptr;
     if (cellObjTemplate) {
       MetaballCellObject* made = scene.Clone(cellObjTemplate);
-      made->Setup(c.shared_from_this());
+      made->Setup(c.weak_from_this().lock());  // null for a cell not held by a shared_ptr
       boneObject = &made->gameObject();
     } else {
       boneObject = scene.CreateObject("Bone");

@@ -27,15 +27,16 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   in.ny = countY;
   in.nz = countZ;
   in.positions = positionMap.data();
-  in.power = powerMap.data();
+  // Working arrays are the call's own: the builder's state from BuildMetaballMesh stays untouched.
+  std::vector<float*> rows(static_cast<size_t>(countY) * countZ);
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = powerMap.data() + r * countX;
+  in.powerRows = rows.data();
   in.threshold = threshold;
   in.bReverse = bReverse;
   in.uDir = uDir;
   in.vDir = vDir;
   in.uvOffset = uvOffset;
-  // Working arrays are the call's own: the builder's state from BuildMetaballMesh stays untouched.
   metaball_detail::SurfaceScratch scratch;
-  metaball_detail::ExtractSurface(in, scratch);
-  metaball_detail::WriteMesh(*mesh, scratch, bReverse, false, false);
+  metaball_detail::ExtractSurface(in, scratch, *mesh);
   return mesh;
 }

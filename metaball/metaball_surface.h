@@ -72,38 +72,41 @@ inline engine::Color AverageColor(const Vec4& w) {
   return engine::Color{w.x / w.w, w.y / w.w, w.z / w.w, 1.f};
 }
 
+// The grid as rows of x-consecutive values; row r = y + ny * z. Rows that no ball reached may all
+// point at one shared row (`sharedRow`), which then holds the value of every such point.
 struct SurfaceInput {
   int nx = 0, ny = 0, nz = 0;
   // Either a regular grid, or one stored position per grid point.
   const GridSize* grid = nullptr;
   const Vec3* positions = nullptr;
-  float* power = nullptr;  // raised in place by the threshold pass
+  float* const* powerRows = nullptr;  // raised in place by the threshold pass
+  const float* sharedRow = nullptr;
   float threshold = 0.f;
   bool bReverse = false;
   Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
-  const Vec4* color = nullptr;             // weighted colours per grid point, or null
-  const PointBoneWeight* bones = nullptr;  // bone records per grid point, or null
+  // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
+  const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  const PointBoneWeight* const* boneRows = nullptr;  // bone records per grid point, or null
 };
 
-// Output lists and working maps, kept from one build to the next (they only grow).
+// Working maps kept from one build to the next (they only grow).
 struct SurfaceScratch {
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<Vec2> uvs;
-  std::vector<engine::Color> colors;
-  std::vector<engine::BoneWeight> bones;
-  std::vector<uint32_t> triangles;  // in build order; reversed as a whole on output with bReverse
-  std::vector<uint64_t> inside;     // one bit per grid point, rows padded to whole words
-  std::vector<int32_t> edgeVertex;  // vertex on the +X, +Y, +Z edge of a grid point, or -1
-  std::vector<Vec3> gradient;
-  std::vector<uint8_t> gradientDone;
+  std::vector<uint64_t> inside;     // one bit per grid point, rows padded to whole words plus one
+  std::vector<uint32_t> edgeVertex;  // vertex of the +X, +Y, +Z edges of two point layers
+  std::vector<uint32_t> triangles;  // in build order
+  struct PendingVertex {
+    uint32_t a, b;  // grid point indices of the edge's ends
+    int x, y, z, axis;
+  };
+  std::vector<PendingVertex> pending;
 };
 
-// Threshold pass, gradient normals, vertices and triangles into `out`.
-void ExtractSurface(const SurfaceInput& in, SurfaceScratch& out);
+// Threshold pass, gradient normals, vertices and triangles, written into `mesh` in this order:
+// vertices, uv, colours (with colour rows), normals, triangles (reversed as a whole with bReverse),
+// bone weights (with bone rows). Lists that were not asked for are emptied; bind poses stay.
+void ExtractSurface(const SurfaceInput& in, SurfaceScratch& scratch, engine::Mesh& mesh);
 
-// Hands the lists to the mesh: vertices, uv, colours, normals, triangles (reversed with bReverse),
-// bone weights.
-void WriteMesh(engine::Mesh& mesh, const SurfaceScratch& s, bool bReverse, bool withSkin, bool withColor);
+// An empty surface: every list emptied, bind poses kept.
+void WriteEmptyMesh(engine::Mesh& mesh);
 
 }  // namespace metaball_detail
