@@ -18,6 +18,7 @@
 #include "engine/render/app_runner.h"
 #include "engine/services/data_folder.h"
 #include "engine/services/services.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     if (o.levels > 0 && ended >= o.levels) runner.RequestStop();
   };
   if (o.autoplay) scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  runner.rendererReady.Add([&scene](engine::Renderer& renderer) {
+    scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
+  });
   runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
 
   const int code = runner.Run();

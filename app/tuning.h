@@ -41,7 +41,7 @@ struct Tuning {
 
   // Blob surface (metaball seed).
   float gridSize = 0.09f;
-  float powerThreshold = 0.3f;
+  float powerThreshold = 0.15f;
 
   // Overrides the named members present in `json`; unknown names or wrong types are errors
   // (engine::Error with the member's name).

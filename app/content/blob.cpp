@@ -36,8 +36,13 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // piece has its constraints removed and falls.
   jelly->jelleRb = go->AddComponent<engine::Rigidbody>();
   jelly->jelleRb->constraints = engine::RigidbodyConstraints::FreezeAll;
-  auto* collider = go->AddComponent<engine::SphereCollider>();
-  collider->radius = pickup ? 0.35f : 0.07f;
+  // A pickup is easy to catch; a piece's box spans its share of the blob's outline, so a
+  // blob of the wrong shape touches a gate's frame.
+  if (pickup) {
+    go->AddComponent<engine::SphereCollider>()->radius = 0.35f;
+  } else {
+    go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.4f, 0.4f};
+  }
   auto* node = go->AddComponent<MetaballNode>();
   node->baseColor = color;
   jelly->metaball = node;
@@ -119,8 +124,8 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   player->distanceCamera = tuning.distanceCamera;
   player->_ratio = 1.f;
   player->jelly = MakePieceTemplate(tuning, deadParent);
-  player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.5f, 0.78f}, 2, 0.36f, true);
-  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", {0.15f, 0.45f, 0.75f}, 4, 0.34f, false);
+  player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.45f, 0.7f}, 2, 0.2f, true);
+  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", {0.2f, 0.5f, 0.8f}, 4, 0.3f, false);
 
   // The merged surface, rebuilt every frame from the attached pieces.
   engine::GameObject* surface = scene.CreateObject("Surface", &go->transform());

@@ -39,7 +39,7 @@ engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* pla
 }  // namespace
 
 GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
-  scene.AddSystem(std::make_unique<engine::PhysicsWorld>());
+  engine::PhysicsWorld::Of(scene);
   scene.AddSystem(std::make_unique<engine::UiSystem>());
   scene.AddSystem(std::make_unique<engine::AnimatorSystem>());
   engine::EnsureServicesSystem(scene);

@@ -54,6 +54,7 @@ bool AppRunner::Open() {
   scene_.screen.width = window_ ? window_->Width() : options_.width;
   scene_.screen.height = window_ ? window_->Height() : options_.height;
   renderer_ = scene_.AddSystem(std::make_unique<Renderer>(ro));
+  rendererReady.Invoke(*renderer_);
   return true;
 }
 

@@ -68,6 +68,8 @@ class AppRunner {
 
   // Window focus: false when lost, true when regained (the game pauses through it).
   Event<bool> focusChanged;
+  // Fires once Open has made the renderer (overlay passes, such as the UI, attach here).
+  Event<Renderer&> rendererReady;
 
  private:
   void FeedScript();
