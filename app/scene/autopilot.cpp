@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/ui/rect_transform.h"
@@ -108,35 +111,51 @@ bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) co
 float Autopilot::TargetOffset() const {
   const Player& player = *game->player;
   const float d = player.followPoint.distance;
-  const float horizon = std::max(6.f, player.forwardSpeed * 1.3f);
-  bool blocked[3] = {false, false, false};
+  const float horizon = std::max(8.f, player.forwardSpeed * 1.8f);
+  // Obstacles and pickups ahead, per lane, as distances from the blob.
+  std::vector<float> obstacles[3];
   int pickups[3] = {0, 0, 0};
-  float nearest[3] = {1e9f, 1e9f, 1e9f};
+  auto laneOf = [](float lateral) { return std::clamp(static_cast<int>(std::lround(lateral / kLane)), -1, 1); };
   for (const auto& ref : game->generateLevel->GameEnemy()) {
     const Enemy* e = ref.Get();
-    if (!e) continue;
     float along = 0.f, lateral = 0.f;
-    if (!TrackCoordinates(e->transform().Position(), along, lateral)) continue;
-    if (along < d - 1.2f || along > d + horizon) continue;
-    const int lane = std::clamp(static_cast<int>(std::lround(lateral / kLane)), -1, 1);
-    blocked[lane + 1] = true;
-    nearest[lane + 1] = std::min(nearest[lane + 1], along - d);
+    if (!e || !TrackCoordinates(e->transform().Position(), along, lateral)) continue;
+    if (along - d < -1.5f || along - d > horizon) continue;
+    obstacles[laneOf(lateral) + 1].push_back(along - d);
   }
   for (const auto& ref : game->generateLevel->GameJelly()) {
     const JellyBase* j = ref.Get();
-    if (!j) continue;
     float along = 0.f, lateral = 0.f;
-    if (!TrackCoordinates(j->transform().Position(), along, lateral)) continue;
-    if (along < d || along > d + horizon) continue;
-    pickups[std::clamp(static_cast<int>(std::lround(lateral / kLane)), -1, 1) + 1]++;
+    if (!j || !TrackCoordinates(j->transform().Position(), along, lateral)) continue;
+    if (along - d < 1.f || along - d > horizon) continue;
+    pickups[laneOf(lateral) + 1]++;
   }
-  const float current = player.HorizontalOffset();
-  int best = 0;
+  auto clearAhead = [&](int lane) {
+    float nearest = horizon;
+    for (float a : obstacles[lane + 1])
+      if (a > -1.2f) nearest = std::min(nearest, std::max(0.f, a));
+    return nearest;
+  };
+  // A lane can be reached only if the lanes on the way stay clear while the blob crosses.
+  const float crossing = player.forwardSpeed * 0.45f;
+  auto reachable = [&](int from, int to) {
+    const int stepDir = to > from ? 1 : -1;
+    for (int lane = from; lane != to;) {
+      lane += stepDir;
+      const float window = crossing * static_cast<float>(std::abs(lane - from));
+      for (float a : obstacles[lane + 1])
+        if (a > -1.2f && a < window + 1.f) return false;
+    }
+    return true;
+  };
+  const int current = laneOf(player.CurrentHorizontalOffset());
+  const int aimed = laneOf(player.HorizontalOffset());
+  int best = aimed;
   float bestScore = -1e9f;
   for (int lane = -1; lane <= 1; ++lane) {
-    const int i = lane + 1;
-    float score = -std::abs(lane * kLane - current) * 0.5f + pickups[i] * 2.f;
-    if (blocked[i]) score -= 100.f - nearest[i];
+    if (lane != current && !reachable(current, lane)) continue;
+    float score = clearAhead(lane) + pickups[lane + 1] * 3.f - std::abs(lane - current) * 0.6f;
+    if (lane == aimed) score += 0.8f;  // no dithering between equal lanes
     if (score > bestScore) {
       bestScore = score;
       best = lane;
@@ -169,6 +188,7 @@ void Autopilot::Steer() {
     return;
   }
   Vec2 step{0.f};
+  if (std::getenv("AP_TRACE")) std::fprintf(stderr, "t=%.2f d=%.1f off=%.2f cur=%.2f tgt=%.2f vol=%.2f n=%zu ratio=%.2f tr=%.2f\n", time().time, player.followPoint.distance, player.HorizontalOffset(), player.CurrentHorizontalOffset(), player.IsMoveHorizontal() ? TargetOffset() : 0.f, player.Volume(), player.gameJelly.size(), player.Ratio(), player.IsMoveHorizontal() ? 0.f : TargetRatio());
   if (player.IsMoveHorizontal()) {
     const float change = TargetOffset() - player.HorizontalOffset();
     if (std::abs(view.x) > 1e-6f && player.horizontalKof != 0.f)
