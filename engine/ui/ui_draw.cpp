@@ -132,8 +132,20 @@ struct UiSystem::Drawer {
     const float fx = (a % 3) * 0.5f;  // 0 left, 0.5 centre, 1 right
     const float fy = (a / 3) * 0.5f;  // 0 upper, 0.5 middle, 1 lower
     const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
-    const ImVec2 at{topLeft.x + (r.size.x - size.x) * fx, topLeft.y + (r.size.y - size.y) * fy};
-    dl.AddText(font, pixels, {std::floor(at.x), std::floor(at.y)}, ToImColor(c), text.text.c_str());
+    // Each line is aligned on its own, so centred multi-line labels stay centred.
+    const float top = topLeft.y + (r.size.y - size.y) * fy;
+    const std::string& all = text.text;
+    size_t begin = 0;
+    for (int line = 0; begin <= all.size(); ++line) {
+      size_t end = all.find('\n', begin);
+      if (end == std::string::npos) end = all.size();
+      const char* b = all.c_str() + begin;
+      const char* e = all.c_str() + end;
+      const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.f, b, e).x;
+      const ImVec2 at{std::floor(topLeft.x + (r.size.x - width) * fx), std::floor(top + line * pixels)};
+      dl.AddText(font, pixels, at, ToImColor(c), b, e);
+      begin = end + 1;
+    }
   }
 
   void DrawOverlay(ImDrawList& dl, int windowHeight) {

@@ -162,6 +162,38 @@ TEST_F(UiDraw, SampleHudShowsLabelProgressButtonAndOverlayLine) {
   EXPECT_LE(Distance(At(next, b.min.x + b.size.x * 0.70f, midY), ToRgb(kFill)), 6);
 }
 
+TEST_F(UiDraw, TextAlignsEachLineInItsRectangle) {
+  label->text = "II\nIIIIIIIIIIII";
+  const PixelRect l = label->gameObject().GetComponent<RectTransform>()->Rect();
+  for (TextAnchor anchor : {TextAnchor::MiddleLeft, TextAnchor::MiddleCenter, TextAnchor::MiddleRight}) {
+    label->alignment = anchor;
+    const PixelImage img = Draw();
+    // Ink extent of the upper and the lower half of the label (one line each).
+    auto extent = [&](float y0, float y1) {
+      int lo = 100000, hi = -1;
+      for (int y = int(y0); y < int(y1); ++y)
+        for (int x = int(l.min.x); x < int(l.Max().x); ++x)
+          if (Distance(At(img, float(x), float(y)), ToRgb(kInk)) <= 60) lo = std::min(lo, x), hi = std::max(hi, x);
+      return std::pair<int, int>{lo, hi};
+    };
+    const auto upper = extent(l.Center().y, l.Max().y);
+    const auto lower = extent(l.min.y, l.Center().y);
+    ASSERT_GE(upper.second, 0);
+    ASSERT_GE(lower.second, 0);
+    EXPECT_LT(upper.second - upper.first, lower.second - lower.first);
+    if (anchor == TextAnchor::MiddleLeft) {
+      EXPECT_NEAR(upper.first, lower.first, 3);
+    }
+    if (anchor == TextAnchor::MiddleRight) {
+      EXPECT_NEAR(upper.second, lower.second, 3);
+    }
+    if (anchor == TextAnchor::MiddleCenter) {
+      EXPECT_NEAR(upper.first + upper.second, lower.first + lower.second, 4);
+      EXPECT_NEAR((lower.first + lower.second) / 2.f, l.Center().x, 3.f);
+    }
+  }
+}
+
 TEST_F(UiDraw, PressedButtonDrawsDarkerUntilReleased) {
   const PixelRect f = button->Rect();
   const Vec2 p{f.min.x + 12.f, f.Center().y};
