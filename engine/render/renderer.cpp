@@ -422,9 +422,9 @@ void Renderer::OnDraw(Scene& scene) {
   }
 }
 
-Image Renderer::ReadWindow() const {
+PixelImage Renderer::ReadWindow() const {
   const Impl& r = *impl_;
-  Image img;
+  PixelImage img;
   if (r.windowWidth <= 0 || r.windowHeight <= 0) return img;
   img.width = r.windowWidth;
   img.height = r.windowHeight;
@@ -442,7 +442,7 @@ Image Renderer::ReadWindow() const {
 }
 
 bool Renderer::SaveScreenshot(const std::string& pngPath) const {
-  const Image img = ReadWindow();
+  const PixelImage img = ReadWindow();
   if (img.rgba.empty()) {
     LogError("Renderer: no frame drawn yet, no screenshot for {}", pngPath);
     return false;

@@ -16,7 +16,7 @@
 
 namespace engine {
 
-struct Image {
+struct PixelImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes per pixel
@@ -47,7 +47,7 @@ class Renderer : public SceneSystem {
   void AddOverlayPass(OverlayPass pass);
 
   // The window framebuffer's pixels as the last frame left them (overlays included).
-  Image ReadWindow() const;
+  PixelImage ReadWindow() const;
   // Writes ReadWindow() as a PNG; false (and a logged error) when the file cannot be written.
   bool SaveScreenshot(const std::string& pngPath) const;
 

@@ -72,12 +72,12 @@ class GlTest : public ::testing::Test {
     return o;
   }
 
-  engine::Image Draw() {
+  engine::PixelImage Draw() {
     scene->Step(1.f / 60.f);
     return renderer->ReadWindow();
   }
 
-  static Rgb Pixel(const engine::Image& img, int x, int y) {
+  static Rgb Pixel(const engine::PixelImage& img, int x, int y) {
     const uint8_t* p = img.At(x, y);
     return {p[0], p[1], p[2]};
   }

@@ -17,7 +17,7 @@ const Color kRed{0.9f, 0.15f, 0.1f, 1.f};
 
 TEST_F(GlTest, BoxCoversCentreAndSkyFillsCorners) {
   AddBox({0.f, 0.f, 3.f}, kRed);
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   ASSERT_EQ(img.width, 90);
   ASSERT_EQ(img.height, 160);
   EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(kRed)), 2);
@@ -40,7 +40,7 @@ TEST_F(GlTest, BackFacesAreCulled) {
 TEST_F(GlTest, SkyIsAGradientFromHorizonToTop) {
   camera->skyTopColor = {0.f, 0.f, 1.f, 1.f};
   camera->skyBottomColor = {1.f, 1.f, 1.f, 1.f};
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   const Rgb top = Pixel(img, 45, 159), bottom = Pixel(img, 45, 0), middle = Pixel(img, 45, 80);
   EXPECT_LE(Distance(top, {0, 0, 255}), 8);
   EXPECT_LE(Distance(bottom, {255, 255, 255}), 8);
@@ -77,7 +77,7 @@ TEST_F(GlTest, MaterialInstanceChangeAffectsOneRendererOnly) {
   const engine::Vec3 l = camera->WorldToScreenPoint(left->transform().Position(), 90, 160);
   const engine::Vec3 r = camera->WorldToScreenPoint(right->transform().Position(), 90, 160);
   left->GetComponent<engine::MeshRenderer>()->material().SetColor("_Color", {0.1f, 0.2f, 0.95f, 1.f});
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   EXPECT_LE(Distance(Pixel(img, int(l.x), int(l.y)), ToRgb({0.1f, 0.2f, 0.95f, 1.f})), 2);
   EXPECT_LE(Distance(Pixel(img, int(r.x), int(r.y)), ToRgb(kRed)), 2);
   EXPECT_EQ(right->GetComponent<engine::MeshRenderer>()->material().color, kRed);
@@ -134,7 +134,7 @@ TEST_F(GlTest, PixelsLandWhereWorldToScreenPointSays) {
   ASSERT_GT(s.x, 50.f);  // right of centre
   ASSERT_LT(s.y, 75.f);  // below centre
   EXPECT_NEAR(s.z, 8.f, 1e-3f);
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   EXPECT_LE(Distance(Pixel(img, int(s.x), int(s.y)), ToRgb(kRed)), 2);
   EXPECT_GT(Distance(Pixel(img, int(90 - s.x), int(s.y)), ToRgb(kRed)), 50) << "mirrored image";
 }
@@ -142,7 +142,7 @@ TEST_F(GlTest, PixelsLandWhereWorldToScreenPointSays) {
 TEST_F(GlTest, LowerRenderResolutionIsScaledToTheWindow) {
   scene->screen.SetResolution(54, 96);
   AddBox({0.f, 0.f, 3.f}, kRed);
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   EXPECT_EQ(img.width, 90);
   EXPECT_EQ(img.height, 160);
   EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(kRed)), 2);
@@ -206,7 +206,7 @@ TEST_F(GlTest, OverlayPassesDrawOverTheScaledImage) {
     glDisable(GL_SCISSOR_TEST);
   });
   renderer->AddOverlayPass([&](engine::Scene&, int, int) { order.push_back(2); });
-  const engine::Image img = Draw();
+  const engine::PixelImage img = Draw();
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_EQ(viewport[2], 90);
   EXPECT_EQ(viewport[3], 160);
@@ -241,7 +241,7 @@ TEST(GlesContext, ShadersBuildAndDraw) {
       o->transform().SetPosition({-1.2f + 0.8f * x++, 0.f, 5.f});
     }
     scene.Step(1.f / 60.f);
-    const engine::Image img = renderer->ReadWindow();
+    const engine::PixelImage img = renderer->ReadWindow();
     for (const auto& object : scene.Objects()) {
       if (!object->GetComponent<engine::MeshRenderer>()) continue;
       const Vec3 s = engine::Camera::Main(scene)->WorldToScreenPoint(object->transform().Position(), 90, 160);
