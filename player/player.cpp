@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/services/services.h"
+#include "engine/ui/image.h"
 #include "level/enemy_frame.h"
 #include "player/camera_control.h"
 
@@ -168,7 +169,7 @@ engine::FrameTask Player::Move() {
 }
 
 void Player::SetProgress(float fill) {
-  (void)fill;  // progress image: wired once the UI image lands
+  if (progress) progress->fillAmount = fill;
 }
 
 void Player::SetCameraFollower() {

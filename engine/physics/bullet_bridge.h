@@ -73,6 +73,7 @@ struct JointEntry {
   std::unique_ptr<btTypedConstraint> constraint;
   btRigidBody* bodyA = nullptr;
   btRigidBody* bodyB = nullptr;
+  bool warned = false;
 };
 
 struct PairFilter : btOverlapFilterCallback {

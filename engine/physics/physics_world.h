@@ -3,10 +3,17 @@
 // fixed step (0.02 s, one Bullet step, no substeps) after the FixedUpdate hooks; it then
 // reports the contacts that began in that step.
 //
-// A scene gets its world with PhysicsWorld::Of(scene) (colliders do this on Awake), or by
-// scene.AddSystem(std::make_unique<PhysicsWorld>(scene)) before any collider wakes.
+// A scene gets its world with PhysicsWorld::Of(scene) (colliders, bodies and joints do this
+// on Awake), or by scene.AddSystem(std::make_unique<PhysicsWorld>(scene)) before any of them
+// wakes. Set the world up with the scene: adding it lazily from inside another system's hook
+// would add a system while the scene walks its systems.
+// Colliders take part from their Awake on. A Rigidbody moves by its object's main collider
+// (Rigidbody::MainCollider); a Rigidbody without a collider on its own object does nothing.
 //
-// Contacts. Two colliders touch when their shapes overlap after the step. On the first
+// Contacts. Two colliders touch when Bullet's collision pass of the step finds their
+// shapes overlapping or within 0.005 units; that pass sees static and kinematic colliders
+// where their transforms put them before the step, dynamic bodies where the previous step
+// left them (or where code moved them). On the first
 // step a pair touches, the world calls OnTriggerEnter (when either is a trigger) or
 // OnCollisionEnter (otherwise) once; the pair fires again only after it has separated for
 // a step, or after either side was disabled, deactivated or destroyed and came back.

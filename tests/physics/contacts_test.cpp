@@ -132,7 +132,8 @@ TEST_F(Contacts, ImmediateDestructionInsideAHandlerIsSafe) {
   scene.playing = false;
   GameObject* eater = Box("eater", {0, 0, 0}, {1, 1, 1}, true);
   eater->AddComponent<Eater>()->lines = &lines;
-  for (int i = 0; i < 3; ++i) Body(Ball("p" + std::to_string(i), {0, 0.1f * static_cast<float>(i), 0}, 0.2f), true);
+  const char* names[] = {"p0", "p1", "p2"};
+  for (int i = 0; i < 3; ++i) Body(Ball(names[i], {0, 0.1f * static_cast<float>(i), 0}, 0.2f), true);
   run.Frame();
   EXPECT_EQ(lines, (std::vector<std::string>{"eater eats p0", "eater eats p1", "eater eats p2"}));
   EXPECT_EQ(scene.Objects().size(), 1u);
@@ -201,6 +202,28 @@ TEST_F(Contacts, ShapeChangesAreTakenUpWithoutRefiring) {
   zone->transform().SetLocalScale({1, 1, 1});
   run.Frame();
   EXPECT_EQ(lines.size(), 2u);
+}
+
+}  // namespace physics_test
+
+namespace physics_test {
+
+TEST_F(Contacts, FrozenDynamicPieceOnAMovingBlobHitsAStaticObstacle) {
+  GameObject* blob = scene.CreateObject("blob");
+  GameObject* piece = Ball("piece", {0, 0, 0}, 0.3f);
+  piece->transform().SetParent(&blob->transform(), false);
+  Rigidbody* rb = Body(piece, false);
+  rb->constraints = RigidbodyConstraints::FreezeAll;
+  GameObject* obstacle = Box("obstacle", {0, 0, 3}, {1, 1, 1});
+  obstacle->tag = "Enemy";
+  Log(piece);
+  for (int i = 1; i <= 25; ++i) {
+    blob->transform().SetPosition({0, 0, 0.1f * static_cast<float>(i)});
+    run.Frame();
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"piece>C:obstacle"}));
+  // Frozen, it was carried into the obstacle rather than pushed back.
+  EXPECT_NEAR(piece->transform().Position().z, 2.5f, 1e-4f);
 }
 
 }  // namespace physics_test

@@ -22,8 +22,13 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/services/services.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "level/enemy_frame.h"
 #include "player/jelly.h"
+#include "player/joystick1.h"
 #include "player/player.h"
 #include "player/slot.h"
 
@@ -75,6 +80,12 @@ struct PlayerScene {
   int onCreateCount = 0;
 
   float pieceVolume = 0.1f;
+
+  // The UI: a canvas on the 540 x 960 screen, the progress bar and a full-screen drag pad wired
+  // as the game wires it (drag -> SetInput, release -> OnUp, touch down -> StartMove).
+  engine::Canvas* canvas = nullptr;
+  engine::Image* progress = nullptr;
+  Joystick1* pad = nullptr;
 
   PlayerScene() {
     engine::Random::Seed(7);
@@ -144,6 +155,8 @@ struct PlayerScene {
     p.jellySlots = jellySlots;
     p.jelly = PieceTemplate();
 
+    AddUi();
+
     p.onEndLevel.Add([this](bool ok) { endLevel.push_back(ok); });
     p.onVolume.Add([this](float v) { volumes.push_back(v); });
     p.onActiveFrame.Add([this](bool a) { activeFrame.push_back(a); });
@@ -152,6 +165,25 @@ struct PlayerScene {
   }
 
   ~PlayerScene() { engine::Services::Get().Reset(); }
+
+  void AddUi() {
+    scene.AddSystem(std::make_unique<engine::UiSystem>());
+    auto* root = scene.CreateObject("canvas");
+    canvas = root->AddComponent<engine::Canvas>();
+    root->AddComponent<engine::RectTransform>();
+    auto* bar = scene.CreateObject("progress", root ? &root->transform() : nullptr);
+    bar->AddComponent<engine::RectTransform>();
+    progress = bar->AddComponent<engine::Image>();
+    player->progress = progress;
+    auto* area = scene.CreateObject("drag pad", &root->transform());
+    area->AddComponent<engine::RectTransform>()->StretchToParent();
+    pad = area->AddComponent<Joystick1>();
+    pad->swipeDirectionDistance = 0.12f;
+    Player* pl = player;
+    pad->onDrag.Add([pl](Vec2 v) { pl->SetInput(v); });
+    pad->onClick.Add([pl] { pl->OnUp(); });
+    pad->onDown.Add([pl] { pl->StartMove(); });
+  }
 
   Slot* MakeSlot(const std::string& name, Vec3 local, const std::string& animBool) {
     auto* go = scene.CreateObject(name, &blob->transform());

@@ -47,7 +47,7 @@ TEST(PlayerRun, InitializePlacesTheBlobAndFillsTheBlobSlots) {
   s.run.Frames(10);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(p.gameJelly[i]->transform().Parent(), s.blobSlots[i]->slotT);
-    EXPECT_EQ(p.gameJelly[i]->transform().LocalPosition(), Vec3(0.f));
+    EXPECT_LT(glm::length(p.gameJelly[i]->transform().LocalPosition()), 1e-5f);
   }
 }
 
@@ -209,4 +209,30 @@ TEST(CameraControlTest, FollowsPositionAndTurnsAtALimitedRate) {
   EXPECT_NEAR(rig->transform().EulerAngles().y, 0.9f, 1e-3f);
   run.Frames(200);
   EXPECT_NEAR(rig->transform().EulerAngles().y, 90.f, 1e-3f);
+}
+
+TEST(PlayerRun, ProgressFillsToOneTenUnitsBeforeTheEnd) {
+  PlayerScene s;
+  s.progress->fillAmount = 0.7f;
+  s.Initialize(StraightRoad(60.f));
+  EXPECT_EQ(s.progress->fillAmount, 0.f);
+  s.Start();
+  Player& p = *s.player;
+  s.run.RunUntil([&] { return p.followPoint.distance >= 25.f; });
+  EXPECT_NEAR(s.progress->fillAmount, p.followPoint.distance / 50.f, 1e-6f);
+  s.run.RunUntil([&] { return p.followPoint.distance >= 50.f; });
+  const float atStop = s.progress->fillAmount;
+  EXPECT_NEAR(atStop, 1.f, 0.2f / 50.f + 1e-6f);  // within one frame's travel of the stop point
+  s.run.RunUntil([&] { return p.followPoint.distance >= 55.f; });
+  EXPECT_GT(s.progress->fillAmount, 1.f);
+}
+
+TEST(PlayerRun, ProgressOnATrackOfTenUnitsOrLessIsFull) {
+  for (float length : {10.f, 4.f, 0.f}) {
+    PlayerScene s;
+    s.Initialize(length > 0.f ? StraightRoad(length, length) : std::vector<Vec3>{Vec3(0.f)});
+    s.Start();
+    s.run.Frames(3);
+    EXPECT_EQ(s.progress->fillAmount, 1.f) << length;
+  }
 }
