@@ -1,0 +1,112 @@
+#pragma once
+// Internal pieces shared by the two mesh builders (balls and ready-made grid): grid placement,
+// the numeric helpers whose exact operation order fixes the output bits, and the surface
+// extraction from the threshold pass on. Not part of the toolkit's interface.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh.h"
+
+namespace metaball_detail {
+
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+// A build makes at most this many vertices.
+constexpr int kVertexLimit = 299999;
+// Inside values closer than this to the threshold are raised to threshold + kThresholdLift.
+constexpr float kThresholdLift = 0.001f;
+// A gradient is normalised only when its squared length exceeds this.
+constexpr float kGradientNormalizeMin = 0.001f;
+// A normal of this length or less becomes the zero vector.
+constexpr float kNormalEpsilon = 0.00001f;
+
+inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
+
+// Normal direction: unit vector, or zero for a vector of length 0.00001 or less.
+inline Vec3 NormalizeNormal(const Vec3& v) {
+  const float len = Length(v);
+  if (len > kNormalEpsilon) return Vec3(v.x / len, v.y / len, v.z / len);
+  return Vec3(0.f);
+}
+
+// Regular grid covering centre +- extent: half = ceil(extent / cell) + 1 points per side.
+struct GridSize {
+  int half[3] = {1, 1, 1};
+  int res[3] = {2, 2, 2};
+  float cell = 1.f;
+  Vec3 origin{0.f};
+  Vec3 actualExtent{0.f};
+  float Coord(int axis, int i) const { return static_cast<float>(i) * cell + origin[axis]; }
+  Vec3 Position(int x, int y, int z) const { return Vec3(Coord(0, x), Coord(1, y), Coord(2, z)); }
+};
+
+// False when the cell size is not positive or the grid could not be addressed.
+bool ComputeGrid(const Vec3& center, const Vec3& extent, float cellSize, GridSize& out);
+
+// The two balls with the most power at a grid point (raw powers).
+struct PointBoneWeight {
+  float weight[2] = {0.f, 0.f};
+  int32_t bone[2] = {0, 0};
+};
+
+inline void AddBoneWeight(PointBoneWeight& r, float power, int32_t bone) {
+  if (r.weight[0] < power || r.weight[1] < power) {
+    const int slot = r.weight[1] <= r.weight[0] ? 1 : 0;
+    r.weight[slot] = power;
+    r.bone[slot] = bone;
+  }
+}
+
+// Skin weights of a vertex at t along the edge from grid point a to b: each ball's share is
+// (1 - t) x its power record at a plus t x its record at b; the two strongest balls are kept and
+// their weights scaled to sum 1.
+engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWeight& b, float t);
+
+inline engine::Color AverageColor(const Vec4& w) {
+  if (w.w <= 0.f) return engine::Color{1.f, 1.f, 1.f, 1.f};
+  return engine::Color{w.x / w.w, w.y / w.w, w.z / w.w, 1.f};
+}
+
+// The grid as rows of x-consecutive values; row r = y + ny * z. Rows that no ball reached may all
+// point at one shared row (`sharedRow`), which then holds the value of every such point.
+struct SurfaceInput {
+  int nx = 0, ny = 0, nz = 0;
+  // Either a regular grid, or one stored position per grid point.
+  const GridSize* grid = nullptr;
+  const Vec3* positions = nullptr;
+  float* const* powerRows = nullptr;  // raised in place by the threshold pass
+  const float* sharedRow = nullptr;
+  float threshold = 0.f;
+  bool bReverse = false;
+  Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
+  // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
+  const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  const PointBoneWeight* const* boneRows = nullptr;  // bone records per grid point, or null
+};
+
+// Working maps kept from one build to the next (they only grow).
+struct SurfaceScratch {
+  std::vector<uint64_t> inside;     // one bit per grid point, rows padded to whole words plus one
+  std::vector<uint32_t> edgeVertex;  // vertex of the +X, +Y, +Z edges of two point layers
+  std::vector<uint32_t> triangles;  // in build order
+  struct PendingVertex {
+    uint32_t a, b;  // grid point indices of the edge's ends
+    int x, y, z, axis;
+  };
+  std::vector<PendingVertex> pending;
+};
+
+// Threshold pass, gradient normals, vertices and triangles, written into `mesh` in this order:
+// vertices, uv, colours (with colour rows), normals, triangles (reversed as a whole with bReverse),
+// bone weights (with bone rows). Lists that were not asked for are emptied; bind poses stay.
+void ExtractSurface(const SurfaceInput& in, SurfaceScratch& scratch, engine::Mesh& mesh);
+
+// An empty surface: every list emptied, bind poses kept.
+void WriteEmptyMesh(engine::Mesh& mesh);
+
+}  // namespace metaball_detail
