@@ -222,6 +222,10 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& e, const Collider& c, BodyMod
 void PhysicsWorld::Impl::Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, Rigidbody* own) {
   // A pair that still touches with the new shape is not a new contact.
   RemoveFromWorld(e, true);
+  // A dynamic body keeps its motion through a change of shape (say, a new scale).
+  const bool keepMotion = e.body && e.mode == BodyMode::Dynamic && mode == BodyMode::Dynamic;
+  const btVector3 linear = keepMotion ? e.body->getLinearVelocity() : btVector3(0, 0, 0);
+  const btVector3 angular = keepMotion ? e.body->getAngularVelocity() : btVector3(0, 0, 0);
   e.body.reset();
   e.mode = mode;
   e.key = KeyOf(c, mode);
@@ -242,6 +246,8 @@ void PhysicsWorld::Impl::Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, R
   if (mode == BodyMode::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   e.body->setCollisionFlags(flags);
+  e.body->setLinearVelocity(linear);
+  e.body->setAngularVelocity(angular);
   e.hasPose = false;
 }
 

@@ -44,6 +44,19 @@ TEST_F(Bodies, FrozenBodyFollowsItsParentUntilConstraintsAreRemoved) {
   EXPECT_NEAR(piece->transform().Position().z, 2.5f, 1e-3f);
 }
 
+TEST_F(Bodies, RescalingAFallingBodyKeepsItsMotion) {
+  GameObject* ball = Ball("ball", {0, 10, 0}, 0.5f);
+  Rigidbody* rb = Body(ball, false);
+  run.Frames(10);
+  const float before = rb->Velocity().y;
+  ball->transform().SetLocalScale({2, 2, 2});
+  run.Frame();
+  EXPECT_NEAR(rb->Velocity().y, before - 9.81f * 0.02f, 0.01f);
+  RaycastHit hit;
+  ASSERT_TRUE(world->Raycast(ball->transform().Position() + Vec3(0, 5, 0), {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 4.f, 0.01f);  // the sphere has grown to radius 1
+}
+
 TEST_F(Bodies, PerAxisConstraintsAndGravitySwitch) {
   struct Case {
     const char* name;
