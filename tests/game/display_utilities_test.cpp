@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/headless.h"
 #include "engine/core/scene.h"
 #include "game/animation_events.h"
 #include "game/convert_format.h"
+#include "game/fps.h"
 #include "game/sort.h"
 
 TEST(ConvertFormat, MagnitudesAndDecimals) {
@@ -71,4 +73,25 @@ TEST(AnimationEvents, EachRelayFiresItsOwnCallback) {
   relay->Event1();
   EXPECT_TRUE(relay->CallOperation("Event5"));  // as an animation event calls it
   EXPECT_EQ(fired, "315");
+}
+
+TEST(Fps, ShowsFramesPerSecondOfScaledTime) {
+  engine::Scene scene;
+  auto* label = scene.CreateObject("label")->AddComponent<engine::Text>();
+  label->text = "-";
+  auto* fps = scene.CreateObject("fps")->AddComponent<Fps>();
+  fps->fpsTextUi = label;
+  engine::HeadlessRunner run(scene, 0.1f);
+  run.Frame();
+  EXPECT_EQ(label->text, "0");
+  run.RunFor(3.05);
+  EXPECT_NEAR(std::stoi(label->text), 10, 1);  // ten frames of 0.1 s in each second
+
+  label->text = "held";
+  scene.time.timeScale = 0.f;
+  run.Frames(50);
+  EXPECT_EQ(label->text, "held");
+  scene.time.timeScale = 1.f;
+  run.Frames(11);
+  EXPECT_GE(std::stoi(label->text), 50);  // the paused frames were counted
 }
