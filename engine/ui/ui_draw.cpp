@@ -14,6 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/gl_current.h"
 #include "engine/ui/image.h"
@@ -99,7 +100,12 @@ struct UiSystem::Drawer {
   static ImVec2 Flip(const Vec2& p, float height) { return {p.x, height - p.y}; }
 
   void DrawImage(ImDrawList& dl, const Image& image, const RectTransform& rect, float height) {
-    const Color c = image.EffectiveColor();
+    Color c = image.EffectiveColor();
+    if (const auto* button = image.gameObject().GetComponent<Button>(); button && button->IsPressed()) {
+      c.r *= button->pressedTint;
+      c.g *= button->pressedTint;
+      c.b *= button->pressedTint;
+    }
     const float fill = Clamp01(image.fillAmount);
     if (c.a <= 0.f || fill <= 0.f) return;
     const PixelRect r = rect.Rect();
@@ -126,8 +132,20 @@ struct UiSystem::Drawer {
     const float fx = (a % 3) * 0.5f;  // 0 left, 0.5 centre, 1 right
     const float fy = (a / 3) * 0.5f;  // 0 upper, 0.5 middle, 1 lower
     const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
-    const ImVec2 at{topLeft.x + (r.size.x - size.x) * fx, topLeft.y + (r.size.y - size.y) * fy};
-    dl.AddText(font, pixels, {std::floor(at.x), std::floor(at.y)}, ToImColor(c), text.text.c_str());
+    // Each line is aligned on its own, so centred multi-line labels stay centred.
+    const float top = topLeft.y + (r.size.y - size.y) * fy;
+    const std::string& all = text.text;
+    size_t begin = 0;
+    for (int line = 0; begin <= all.size(); ++line) {
+      size_t end = all.find('\n', begin);
+      if (end == std::string::npos) end = all.size();
+      const char* b = all.c_str() + begin;
+      const char* e = all.c_str() + end;
+      const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.f, b, e).x;
+      const ImVec2 at{std::floor(topLeft.x + (r.size.x - width) * fx), std::floor(top + line * pixels)};
+      dl.AddText(font, pixels, at, ToImColor(c), b, e);
+      begin = end + 1;
+    }
   }
 
   void DrawOverlay(ImDrawList& dl, int windowHeight) {
@@ -169,12 +187,17 @@ UiSystem::UiSystem() = default;
 UiSystem::~UiSystem() = default;
 
 std::string UiSystem::FindFontPath() {
-  namespace fs = std::filesystem;
   const std::string debianPath = JELLYRUN_DEJAVU_SANS;
+  if (std::filesystem::exists(debianPath)) return debianPath;
+  return ChooseFontPath(debianPath, FcMatch());
+}
+
+std::string UiSystem::ChooseFontPath(const std::string& debianPath, const std::string& fontconfigAnswer) {
+  namespace fs = std::filesystem;
   if (fs::exists(debianPath)) return debianPath;
-  const std::string matched = FcMatch();
   // fontconfig answers with a substitute when the font is missing; only DejaVu Sans will do.
-  if (!matched.empty() && fs::path(matched).filename() == "DejaVuSans.ttf" && fs::exists(matched)) return matched;
+  if (!fontconfigAnswer.empty() && fs::path(fontconfigAnswer).filename() == "DejaVuSans.ttf" && fs::exists(fontconfigAnswer))
+    return fontconfigAnswer;
   throw std::runtime_error("UI: the font DejaVu Sans was not found (looked at " + debianPath +
                            " and asked fontconfig); install the Debian package fonts-dejavu-core");
 }

@@ -48,6 +48,9 @@ class UiSystem : public SceneSystem {
 
   // Path of DejaVu Sans: fontconfig's answer, else the Debian path; throws if neither exists.
   static std::string FindFontPath();
+  // The choice behind FindFontPath: the Debian path if that file exists, else fontconfig's
+  // answer if it is DejaVu Sans and exists; throws std::runtime_error naming the package otherwise.
+  static std::string ChooseFontPath(const std::string& debianPath, const std::string& fontconfigAnswer);
 
  private:
   std::map<int, Ref<Component>> captured_;

@@ -326,3 +326,69 @@ TEST(Gates, PassedWhenTheVolumeAtTheExitEqualsTheVolumeAtTheEntry) {
     EXPECT_TRUE(s.player->isMove) << "a failed gate does not end the run";
   }
 }
+
+TEST(PiecesWithoutSlot, AFreePieceOnAnObstacleDiesWithoutCostingTheBlob) {
+  Running s(1.f);
+  engine::Ref<Jelly> pickup = s.Pickup({3.f, 0.5f, 5.f}, 0.2f);
+  s.Box({3.f, 0.5f, 5.f}, {0.5f, 0.5f, 0.5f});  // an obstacle right on it, away from the blob
+  s.run.Frames(3);
+  EXPECT_EQ(s.onDeadCount, 1);
+  ASSERT_TRUE(pickup);
+  EXPECT_FALSE(pickup->isLive);
+  EXPECT_EQ(s.player->Volume(), 1.f);
+  EXPECT_EQ(s.player->gameJelly.size(), 4u);
+  for (Slot* slot : s.blobSlots) EXPECT_TRUE(slot->isActive());
+  s.run.Frames(60);
+  EXPECT_FALSE(pickup);
+}
+
+TEST(PiecesWithoutSlot, APieceThatJoinedWithoutASlotIsLostWithoutTouchingAnySlot) {
+  Running s(0.95f);  // below 1 with every slot filled
+  Jelly* pickup = s.Pickup({0.f, 0.5f, 5.f}, 0.1f);
+  s.RunToZ(6.f);
+  ASSERT_EQ(s.player->gameJelly.size(), 5u);
+  EXPECT_FALSE(pickup->slotFollow);  // nowhere to go: it stays on the road
+  EXPECT_NEAR(s.player->Volume(), 1.05f, 1e-5f);
+  s.RunToZ(10.f);
+  // The blob has passed; touching the piece again does not pick it up twice.
+  s.blob->transform().SetPosition(pickup->transform().Position());
+  s.run.Frame();
+  EXPECT_EQ(s.player->gameJelly.size(), 5u);
+  EXPECT_NEAR(s.player->Volume(), 1.05f, 1e-5f);
+  // An obstacle on it: it is lost and costs its share; every slot keeps its piece.
+  s.RunToZ(12.f);
+  s.Box(pickup->transform().Position(), {0.5f, 0.5f, 0.5f});
+  s.run.Frames(3);
+  EXPECT_FALSE(pickup->isLive);
+  EXPECT_NEAR(s.player->Volume(), 1.05f - 0.1f * 1.05f, 1e-5f);
+  EXPECT_EQ(s.player->gameJelly.size(), 4u);
+  for (Slot* slot : s.blobSlots) EXPECT_TRUE(slot->isActive());
+  EXPECT_TRUE(s.player->isMove);
+}
+
+TEST(PieceLoss, APieceLostDuringItsFlightIsNotSeated) {
+  Running s(1.5f);
+  LeftObstacle(s, 10.f, 1.5f);
+  s.RunToZ(11.5f);
+  ASSERT_EQ(s.onDeadCount, 1);
+  for (Jelly* j : s.player->gameJelly) j->timeAnim = 2.f;  // slow flights from now on
+  // The refill's new piece for the left slot takes 0.25 s to appear.
+  engine::Ref<Jelly> flyer;
+  s.run.RunUntil([&] {
+    flyer = s.blobSlots[2]->jelly.Get();
+    return static_cast<bool>(flyer);
+  });
+  ASSERT_TRUE(flyer);
+  flyer->timeAnim = 2.f;
+  s.run.Frames(5);
+  ASSERT_TRUE(flyer->IsAnimFollow());
+  const float z = s.blob->transform().Position().z;
+  s.Box({0.f, 1.f, z + 3.f}, {10.f, 5.f, 0.5f});  // a wall: every piece is lost, the flyer too
+  s.RunToZ(z + 5.f);
+  EXPECT_FALSE(flyer->isLive);
+  s.run.Frames(30);
+  ASSERT_TRUE(flyer);
+  EXPECT_FALSE(flyer->IsAnimFollow());
+  EXPECT_EQ(flyer->transform().Parent(), s.deadParent);
+  EXPECT_EQ(s.endLevel, std::vector<bool>{false});
+}

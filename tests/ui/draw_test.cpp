@@ -162,6 +162,49 @@ TEST_F(UiDraw, SampleHudShowsLabelProgressButtonAndOverlayLine) {
   EXPECT_LE(Distance(At(next, b.min.x + b.size.x * 0.70f, midY), ToRgb(kFill)), 6);
 }
 
+TEST_F(UiDraw, TextAlignsEachLineInItsRectangle) {
+  label->text = "II\nIIIIIIIIIIII";
+  const PixelRect l = label->gameObject().GetComponent<RectTransform>()->Rect();
+  for (TextAnchor anchor : {TextAnchor::MiddleLeft, TextAnchor::MiddleCenter, TextAnchor::MiddleRight}) {
+    label->alignment = anchor;
+    const PixelImage img = Draw();
+    // Ink extent of the upper and the lower half of the label (one line each).
+    auto extent = [&](float y0, float y1) {
+      int lo = 100000, hi = -1;
+      for (int y = int(y0); y < int(y1); ++y)
+        for (int x = int(l.min.x); x < int(l.Max().x); ++x)
+          if (Distance(At(img, float(x), float(y)), ToRgb(kInk)) <= 60) lo = std::min(lo, x), hi = std::max(hi, x);
+      return std::pair<int, int>{lo, hi};
+    };
+    const auto upper = extent(l.Center().y, l.Max().y);
+    const auto lower = extent(l.min.y, l.Center().y);
+    ASSERT_GE(upper.second, 0);
+    ASSERT_GE(lower.second, 0);
+    EXPECT_LT(upper.second - upper.first, lower.second - lower.first);
+    if (anchor == TextAnchor::MiddleLeft) {
+      EXPECT_NEAR(upper.first, lower.first, 3);
+    }
+    if (anchor == TextAnchor::MiddleRight) {
+      EXPECT_NEAR(upper.second, lower.second, 3);
+    }
+    if (anchor == TextAnchor::MiddleCenter) {
+      EXPECT_NEAR(upper.first + upper.second, lower.first + lower.second, 4);
+      EXPECT_NEAR((lower.first + lower.second) / 2.f, l.Center().x, 3.f);
+    }
+  }
+}
+
+TEST_F(UiDraw, PressedButtonDrawsDarkerUntilReleased) {
+  const PixelRect f = button->Rect();
+  const Vec2 p{f.min.x + 12.f, f.Center().y};
+  scene->input.QueuePointer({PointerPhase::Down, p, 0});
+  const Rgb pressed = At(Draw(), p.x, p.y);
+  const Rgb dark = ToRgb({kButton.r * 0.8f, kButton.g * 0.8f, kButton.b * 0.8f, 1.f});
+  EXPECT_LE(Distance(pressed, dark), 6);
+  scene->input.QueuePointer({PointerPhase::Up, p, 0});
+  EXPECT_LE(Distance(At(Draw(), p.x, p.y), ToRgb(kButton)), 6);
+}
+
 TEST_F(UiDraw, CanvasGroupAlphaFadesAndInactiveObjectsAreNotDrawn) {
   bar->gameObject().AddComponent<CanvasGroup>()->alpha = 0.5f;
   button->gameObject().SetActive(false);
@@ -177,9 +220,19 @@ TEST_F(UiDraw, CanvasGroupAlphaFadesAndInactiveObjectsAreNotDrawn) {
   EXPECT_LE(Distance(At(img, button->Rect().Center().x, button->Rect().Center().y), ToRgb(kSky)), 6);
 }
 
-TEST(UiFont, DejaVuSansIsFound) {
+TEST(UiFont, DejaVuSansIsFoundAndAMissingFontIsAClearError) {
   const std::string path = UiSystem::FindFontPath();
   EXPECT_NE(path.find("DejaVuSans.ttf"), std::string::npos);
+  EXPECT_EQ(UiSystem::ChooseFontPath("/nonexistent/DejaVuSans.ttf", path), path) << "fontconfig's answer";
+  // fontconfig names a substitute when the font is missing: that is no answer.
+  for (const std::string answer : {"", "/usr/share/fonts/truetype/other/Substitute.ttf", "/nonexistent/DejaVuSans.ttf"}) {
+    try {
+      UiSystem::ChooseFontPath("/nonexistent/DejaVuSans.ttf", answer);
+      ADD_FAILURE() << "no error for " << answer;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("fonts-dejavu-core"), std::string::npos) << e.what();
+    }
+  }
 }
 
 // The same drawing runs on an OpenGL ES 3.0 context (the phone and browser subset).

@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/overlay.h"
 #include "ui/ui_fixture.h"
 
 using namespace engine;
@@ -189,4 +190,17 @@ TEST(ButtonClick, FiresOnceOnUpOverTheButtonOnly) {
   s.runner.PointerUp({100.f, 100.f});
   s.runner.Frame();
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(OverlayLabels, LastOneFrameEvenWithoutARendererToDrawThem) {
+  UiScene s;
+  struct Writer : Component {
+    void Update() override { Overlay::Instance().Label({10.f, 10.f}, "fps"); }
+    size_t seen = 0;
+    void LateUpdate() override { seen = Overlay::Instance().Labels().size(); }
+  };
+  auto* w = s.scene.CreateObject("writer")->AddComponent<Writer>();
+  s.runner.Frames(30);
+  EXPECT_EQ(w->seen, 1u) << "each frame sees only its own label";
+  EXPECT_TRUE(Overlay::Instance().Labels().empty());
 }
