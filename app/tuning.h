@@ -29,7 +29,9 @@ struct Tuning {
   int minCountForwardInTurn = 2;
   int maxCountForwardInTurn = 4;
   int countGroup = 4;
-  int minCountJelly = 0;
+  // At least one pickup per obstacle group: with pickups off, obstacles may stand abreast in
+  // every lane at one distance, a row no blob can pass.
+  int minCountJelly = 1;
   int maxCountJelly = 3;
   float pieceLength = 10.f;
   float downhillDrop = 2.4f;

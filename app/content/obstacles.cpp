@@ -54,15 +54,16 @@ Enemy* MakeWall(Scene& scene) {
 
 Enemy* MakePost(Scene& scene) {
   Enemy* e = MakeRoot(scene, "Obstacle.Post");
-  auto* body = AddVisual(scene, &e->transform(), "Post", engine::MakeCylinder(0.38f, 1.9f), kRoadShader, kObstacleDark);
+  // Thin enough that a blob of normal size slips between two posts in neighbouring lanes.
+  auto* body = AddVisual(scene, &e->transform(), "Post", engine::MakeCylinder(0.17f, 1.9f), kRoadShader, kObstacleDark);
   body->gameObject().tag = "Enemy";
   body->transform().SetLocalPosition({0.f, 0.95f, 0.f});
   auto* capsule = body->gameObject().AddComponent<engine::CapsuleCollider>();
-  capsule->radius = 0.38f;
+  capsule->radius = 0.17f;
   capsule->height = 1.9f;
   e->enemyMr.push_back(body);
-  auto* ring = AddVisual(scene, &e->transform(), "Ring", engine::MakeCylinder(0.42f, 0.16f), kRoadShader, kAccent);
-  ring->transform().SetLocalPosition({0.f, 1.3f, 0.f});
+  auto* ring = AddVisual(scene, &e->transform(), "Ring", engine::MakeCylinder(0.21f, 0.14f), kRoadShader, kAccent);
+  ring->transform().SetLocalPosition({0.f, 1.6f, 0.f});
   e->enemyMr.push_back(ring);
   return e;
 }

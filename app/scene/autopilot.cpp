@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_logic.h"
 #include "level/generate_level.h"
@@ -98,7 +97,7 @@ bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) co
     const Vec3 rel = p - pos;
     const float lat = glm::dot(rel, side) / sideLen2;
     const Vec3 offLine = rel - side * lat;
-    const float gap = glm::dot(offLine, offLine) - offLine.y * offLine.y;
+    const float gap = glm::dot(offLine, offLine);
     if (gap < best) {
       best = gap;
       along = a;
@@ -108,70 +107,129 @@ bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) co
   return best < 1.5f;
 }
 
+namespace {
+
+// Half of an obstacle's width across the road: the widest reach of its colliders, measured in
+// the obstacle's own frame (which faces along the road). A box counts with its longer side, so
+// an arm that spins is covered in every position.
+float HalfWidth(Enemy& e) {
+  float half = 0.05f;
+  for (engine::Collider* c : e.gameObject().GetComponentsInChildren<engine::Collider>()) {
+    const Vec3 scale = glm::abs(c->transform().LossyScale());
+    float reach = 0.f;
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
+      reach = 0.5f * std::max(box->size.x * scale.x, box->size.z * scale.z);
+    else if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c))
+      reach = capsule->radius * std::max(scale.x, scale.z);
+    else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(c))
+      reach = sphere->radius * std::max(scale.x, scale.z);
+    const Vec3 local = e.transform().InverseTransformPoint(c->transform().TransformPoint(c->center));
+    half = std::max(half, std::abs(local.x) + reach);
+  }
+  return half;
+}
+
+// Half of the blob's width: the attached pieces' boxes, measured across the blob.
+float BodyHalfWidth(const Player& player) {
+  float half = 0.2f;
+  for (const Jelly* piece : player.gameJelly) {
+    if (!piece) continue;
+    const auto* box = piece->gameObject().GetComponent<engine::BoxCollider>();
+    if (!box) continue;
+    const Vec3 local = player.transform().InverseTransformPoint(piece->transform().Position());
+    const float scale = std::abs(piece->transform().LossyScale().x);
+    half = std::max(half, std::abs(local.x) + 0.5f * box->size.x * scale);
+  }
+  return half;
+}
+
+struct Blocker {
+  float along;    // distance ahead of the blob
+  float lateral;  // centre across the road
+  float half;     // half width
+};
+
+}  // namespace
+
 float Autopilot::TargetOffset() const {
   const Player& player = *game->player;
   const float d = player.followPoint.distance;
   const float horizon = std::max(8.f, player.forwardSpeed * 1.8f);
-  // Obstacles and pickups ahead, per lane, as distances from the blob.
-  std::vector<float> obstacles[3];
-  int pickups[3] = {0, 0, 0};
-  auto laneOf = [](float lateral) { return std::clamp(static_cast<int>(std::lround(lateral / kLane)), -1, 1); };
+  // A little margin: the blob sways while it turns.
+  const float bodyHalf = BodyHalfWidth(player) + 0.06f;
+  std::vector<Blocker> blockers;
   for (const auto& ref : game->generateLevel->GameEnemy()) {
-    const Enemy* e = ref.Get();
+    Enemy* e = ref.Get();
     float along = 0.f, lateral = 0.f;
     if (!e || !TrackCoordinates(e->transform().Position(), along, lateral)) continue;
     if (along - d < -1.5f || along - d > horizon) continue;
-    obstacles[laneOf(lateral) + 1].push_back(along - d);
+    blockers.push_back({along - d, lateral, HalfWidth(*e)});
   }
+  std::vector<Vec2> pickups;  // (distance ahead, lateral)
   for (const auto& ref : game->generateLevel->GameJelly()) {
     const JellyBase* j = ref.Get();
     float along = 0.f, lateral = 0.f;
     if (!j || !TrackCoordinates(j->transform().Position(), along, lateral)) continue;
-    if (along - d < 1.f || along - d > horizon) continue;
-    pickups[laneOf(lateral) + 1]++;
+    if (along - d > 0.5f && along - d < horizon) pickups.push_back({along - d, lateral});
   }
-  auto clearAhead = [&](int lane) {
-    float nearest = horizon;
-    for (float a : obstacles[lane + 1])
-      if (a > -1.2f) nearest = std::min(nearest, std::max(0.f, a));
+  // How far the road is clear for a blob kept between `lo` and `hi` across the road.
+  auto clearAhead = [&](float lo, float hi, float until) {
+    float nearest = until;
+    for (const Blocker& b : blockers)
+      if (b.along > -1.2f && b.lateral + b.half > lo - bodyHalf && b.lateral - b.half < hi + bodyHalf)
+        nearest = std::min(nearest, std::max(0.f, b.along));
     return nearest;
   };
-  // A lane can be reached only if the lanes on the way stay clear while the blob crosses.
-  const float crossing = player.forwardSpeed * 0.45f;
-  auto reachable = [&](int from, int to) {
-    const int stepDir = to > from ? 1 : -1;
-    for (int lane = from; lane != to;) {
-      lane += stepDir;
-      const float window = crossing * static_cast<float>(std::abs(lane - from));
-      for (float a : obstacles[lane + 1])
-        if (a > -1.2f && a < window + 1.f) return false;
-    }
-    return true;
-  };
-  const int current = laneOf(player.CurrentHorizontalOffset());
-  const int aimed = laneOf(player.HorizontalOffset());
-  int best = aimed;
+  const float current = player.CurrentHorizontalOffset();
+  const float aimed = player.HorizontalOffset();
+  // Seconds to cover most of a sideways move, as the run loop eases the offset.
+  const float moveTime = 2.3f / std::max(0.1f, player.horizontalSpeed);
+  float best = aimed;
   float bestScore = -1e9f;
-  for (int lane = -1; lane <= 1; ++lane) {
-    if (lane != current && !reachable(current, lane)) continue;
-    float score = clearAhead(lane) + pickups[lane + 1] * 3.f - std::abs(lane - current) * 0.6f;
-    if (lane == aimed) score += 0.8f;  // no dithering between equal lanes
+  const float limit = player.maxHorizontalOffset;
+  for (float x = -limit; x <= limit + 1e-3f; x += limit / 34.f) {
+    const float travel = std::abs(x - current);
+    const float window = player.forwardSpeed * moveTime * std::min(1.f, travel / kLane) + 0.8f;
+    // The sweep from here to there must be clear while the blob moves. When no choice is
+    // clear, the one that overlaps the obstacles ahead the least loses the fewest pieces.
+    float score = 0.f;
+    if (clearAhead(std::min(x, current), std::max(x, current), horizon) < window) {
+      score = -1000.f;
+      for (const Blocker& b : blockers)
+        if (b.along > -1.2f && b.along < window + 2.f)
+          score -= std::max(0.f, b.half + bodyHalf - std::abs(b.lateral - x)) * 10.f;
+      score -= travel * 0.4f;
+    } else {
+      score = clearAhead(x, x, horizon) - travel * 0.4f;
+    }
+    for (const Vec2& p : pickups)
+      if (score > -1000.f && std::abs(p.y - x) < 0.5f && clearAhead(x, x, horizon) > p.x) score += 2.5f;
+    if (std::abs(x - aimed) < 0.05f) score += 0.6f;  // no dithering between equal choices
     if (score > bestScore) {
       bestScore = score;
-      best = lane;
+      best = x;
     }
   }
-  return std::clamp(best * kLane, -player.maxHorizontalOffset, player.maxHorizontalOffset);
+  return std::clamp(best, -limit, limit);
 }
 
 float Autopilot::TargetRatio() const {
-  const GenerateLevel& level = *game->generateLevel;
-  const auto& gates = level.GameEnemyFrame();
-  const int current = level.CurrentEnemyFrame();
-  if (current >= 0 && current < static_cast<int>(gates.size()))
-    if (const EnemyFrame* gate = gates[static_cast<size_t>(current)].Get())
-      if (gate->isActive) return gate->Ratio();
-  return game->player->Ratio();
+  // The shape of the nearest gate the blob has not yet cleared: a gate counts as cleared once
+  // the whole blob is past its frame, so the blob keeps the shape while it slips through.
+  const Player& player = *game->player;
+  const float d = player.followPoint.distance;
+  const EnemyFrame* next = nullptr;
+  float nextAlong = 1e9f;
+  for (const auto& ref : game->generateLevel->GameEnemyFrame()) {
+    const EnemyFrame* gate = ref.Get();
+    float along = 0.f, lateral = 0.f;
+    if (!gate || !TrackCoordinates(gate->transform().Position(), along, lateral)) continue;
+    if (along + 1.3f > d && along < nextAlong) {
+      nextAlong = along;
+      next = gate;
+    }
+  }
+  return next ? next->Ratio() : player.Ratio();
 }
 
 void Autopilot::Steer() {
@@ -188,7 +246,6 @@ void Autopilot::Steer() {
     return;
   }
   Vec2 step{0.f};
-  if (std::getenv("AP_TRACE")) std::fprintf(stderr, "t=%.2f d=%.1f off=%.2f cur=%.2f tgt=%.2f vol=%.2f n=%zu ratio=%.2f tr=%.2f\n", time().time, player.followPoint.distance, player.HorizontalOffset(), player.CurrentHorizontalOffset(), player.IsMoveHorizontal() ? TargetOffset() : 0.f, player.Volume(), player.gameJelly.size(), player.Ratio(), player.IsMoveHorizontal() ? 0.f : TargetRatio());
   if (player.IsMoveHorizontal()) {
     const float change = TargetOffset() - player.HorizontalOffset();
     if (std::abs(view.x) > 1e-6f && player.horizontalKof != 0.f)
