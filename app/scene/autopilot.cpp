@@ -86,6 +86,9 @@ void Autopilot::Continue() {
 bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) const {
   const Player& player = *game->player;
   if (!player.interpolation) return false;
+  // Only the stretch just ahead is searched; anything farther away in a straight line is off it.
+  const Vec3 fromBlob = p - player.followPoint.position;
+  if (glm::dot(fromBlob, fromBlob) > 24.f * 24.f) return false;
   const float d0 = player.followPoint.distance;
   float best = 1e9f;
   for (float a = d0 - 2.f; a <= d0 + 20.f; a += 0.5f) {
