@@ -42,8 +42,13 @@ engine::FrameTask Jelly::FollowAnim() {
   // A piece that died during the flight keeps falling instead of being seated on the blob.
   Slot* slot = slotFollow.Get();
   if (!isLive || !slot || !slot->slotT) co_return;
+  // Seated, the piece takes the blob's current shape: with the world scale it had in flight
+  // kept, its box would stay at the shape the blob had at that moment and catch on a gate the
+  // blob visibly fits.
   t.SetParent(slot->slotT);
   t.SetLocalPosition(engine::Vec3{0.f});
+  t.SetLocalRotation(engine::kIdentity);
+  t.SetLocalScale(engine::Vec3{1.f});
 }
 
 void Jelly::Dead() {

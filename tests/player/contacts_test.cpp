@@ -167,6 +167,25 @@ TEST(Pickups, BelowOneAPickupJoinsTheFirstEmptySlot) {
   EXPECT_EQ(s.onCreateCount, 1);  // seated, it no longer reacts to the blob
 }
 
+TEST(Pickups, APickupCaughtWhileTheBlobIsStretchedTakesTheBlobsShapeWhenSeated) {
+  // Seated, a caught pickup is one of the blob's pieces: its box follows every later change of
+  // the blob's shape instead of keeping the size it had lying on the road.
+  Running s(1.f);
+  LeftObstacle(s, 10.f, 1.f);
+  Jelly* pickup = s.Pickup({0.f, 0.5f, 30.f}, 0.2f);
+  s.RunToZ(20.f);
+  s.player->SetRatio(1.6f);
+  s.RunToZ(31.f);
+  s.run.Frames(20);
+  ASSERT_EQ(pickup->transform().Parent(), s.blobSlots[2]->slotT);
+  s.player->SetRatio(0.8f);
+  const Vec3 blob = s.blob->transform().LossyScale();
+  const Vec3 piece = pickup->transform().LossyScale();
+  EXPECT_NEAR(piece.x, blob.x, 1e-5f);
+  EXPECT_NEAR(piece.y, blob.y, 1e-5f);
+  EXPECT_NEAR(piece.z, blob.z, 1e-5f);
+}
+
 TEST(Pickups, AtOneOrAboveAPickupOnlyAddsVolume) {
   Running s(1.1f);
   engine::Ref<Jelly> pickup = s.Pickup({0.f, 0.5f, 10.f}, 0.2f);
