@@ -36,12 +36,14 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // piece has its constraints removed and falls.
   jelly->jelleRb = go->AddComponent<engine::Rigidbody>();
   jelly->jelleRb->constraints = engine::RigidbodyConstraints::FreezeAll;
-  // A pickup is easy to catch; a piece's box spans its share of the blob's outline, so a
-  // blob of the wrong shape touches a gate's frame.
+  // A piece's box spans its share of the blob's outline, so a blob of the wrong shape touches
+  // a gate's frame. A pickup has the same box, since it becomes a piece when caught, and a
+  // trigger the size of its ball, so that touching the ball catches it.
+  go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.4f, 0.4f};
   if (pickup) {
-    go->AddComponent<engine::SphereCollider>()->radius = 0.35f;
-  } else {
-    go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.4f, 0.4f};
+    auto* catchZone = go->AddComponent<engine::SphereCollider>();
+    catchZone->radius = 0.5f;
+    catchZone->isTrigger = true;
   }
   auto* node = go->AddComponent<MetaballNode>();
   node->baseColor = color;
