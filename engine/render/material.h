@@ -14,7 +14,9 @@ class Material {
   explicit Material(std::string shaderName) : shader(std::move(shaderName)) {}
 
   std::string shader = "lit";  // "lit", "jelly", "road" (fog band), "unlit"
+  // The main colour. A "_Color" colour property, once set, takes its place.
   Color color{1.f, 1.f, 1.f, 1.f};
+  Color MainColor() const { return HasColor("_Color") ? GetColor("_Color") : color; }
 
   void SetFloat(const std::string& name, float v) { floats_[name] = v; }
   float GetFloat(const std::string& name, float fallback = 0.f) const {

@@ -1,0 +1,83 @@
+#include "app/save_command.h"
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/core/error.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/file_io.h"
+#include "game/save_codec.h"
+#include "game/save_settings.h"
+
+namespace {
+
+constexpr int kShown = 0, kMissing = 1, kDamaged = 2, kBadSetting = 3, kUsage = 64;
+
+int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
+  std::string folder;
+  try {
+    folder = engine::ResolveDataFolder(dataDir);
+  } catch (const engine::Error& e) {
+    err << "jellyrun save: " << e.what() << "\n";
+    return kMissing;
+  }
+  SaveKey key;
+  try {
+    key = ResolveSaveKey();
+  } catch (const engine::Error& e) {
+    err << "jellyrun save: " << e.what() << "\n";
+    return kBadSetting;
+  }
+  const std::string path = folder + "/Save/Save.save";
+  if (!engine::FileExists(path)) {
+    err << "jellyrun save: no save file at " << path << "\n";
+    return kMissing;
+  }
+  std::string text, error;
+  if (!engine::ReadWholeFile(path, text, error)) {
+    err << "jellyrun save: " << error << "\n";
+    return kDamaged;
+  }
+  try {
+    out << savecodec::RecordJson(savecodec::DecodeFile(text, key.key, key.iv)) << "\n";
+  } catch (const SaveFormatError& e) {
+    err << "jellyrun save: " << path << " is damaged: " << e.what() << "\n";
+    return kDamaged;
+  }
+  return kShown;
+}
+
+}  // namespace
+
+int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App cli{"Support commands for the progress record", "jellyrun save"};
+  cli.require_subcommand(1);
+  std::string dataDir;
+  CLI::App* show = cli.add_subcommand("show", "print the decoded save record as one JSON line");
+  show->add_option("--data-dir", dataDir, "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)");
+
+  // CLI11 takes the arguments in reverse order, without the command's own name.
+  std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+  std::reverse(rest.begin(), rest.end());
+  try {
+    cli.parse(rest);
+  } catch (const CLI::CallForHelp&) {
+    out << cli.help();
+    return kShown;
+  } catch (const CLI::CallForAllHelp&) {
+    out << cli.help();
+    return kShown;
+  } catch (const CLI::ParseError& e) {
+    err << "jellyrun save: " << e.what() << "\n";
+    return kUsage;
+  }
+  if (show->parsed()) return Show(dataDir, out, err);
+  return kUsage;
+}
+
+int RunSaveCommand(int argc, char** argv) {
+  return RunSaveCommand(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+}

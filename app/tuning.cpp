@@ -1,0 +1,89 @@
+#include "app/tuning.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/error.h"
+
+namespace {
+
+using Setter = std::function<void(Tuning&, const nlohmann::json&)>;
+
+template <class T>
+Setter Field(T Tuning::*member) {
+  return [member](Tuning& t, const nlohmann::json& v) {
+    if constexpr (std::is_same_v<T, int>) {
+      if (!v.is_number_integer()) throw std::invalid_argument("an integer");
+    } else {
+      if (!v.is_number()) throw std::invalid_argument("a number");
+    }
+    t.*member = v.get<T>();
+  };
+}
+
+const std::map<std::string, Setter>& Fields() {
+  static const std::map<std::string, Setter> fields{
+      {"forwardSpeed", Field(&Tuning::forwardSpeed)},
+      {"horizontalSpeed", Field(&Tuning::horizontalSpeed)},
+      {"maxHorizontalOffset", Field(&Tuning::maxHorizontalOffset)},
+      {"horizontalKof", Field(&Tuning::horizontalKof)},
+      {"verticalKof", Field(&Tuning::verticalKof)},
+      {"rotareKof", Field(&Tuning::rotareKof)},
+      {"maxRotare", Field(&Tuning::maxRotare)},
+      {"speedRotare", Field(&Tuning::speedRotare)},
+      {"ratioKof", Field(&Tuning::ratioKof)},
+      {"volumeSpeed", Field(&Tuning::volumeSpeed)},
+      {"speedCameraRotate", Field(&Tuning::speedCameraRotate)},
+      {"speedCameraMove", Field(&Tuning::speedCameraMove)},
+      {"distanceCamera", Field(&Tuning::distanceCamera)},
+      {"pieceVolume", Field(&Tuning::pieceVolume)},
+      {"pieceFlightTime", Field(&Tuning::pieceFlightTime)},
+      {"minCountSegment", Field(&Tuning::minCountSegment)},
+      {"maxCountSegment", Field(&Tuning::maxCountSegment)},
+      {"minCountForwardInTurn", Field(&Tuning::minCountForwardInTurn)},
+      {"maxCountForwardInTurn", Field(&Tuning::maxCountForwardInTurn)},
+      {"countGroup", Field(&Tuning::countGroup)},
+      {"minCountJelly", Field(&Tuning::minCountJelly)},
+      {"maxCountJelly", Field(&Tuning::maxCountJelly)},
+      {"pieceLength", Field(&Tuning::pieceLength)},
+      {"downhillDrop", Field(&Tuning::downhillDrop)},
+      {"gateOffset", Field(&Tuning::gateOffset)},
+      {"gateEffectTime", Field(&Tuning::gateEffectTime)},
+      {"gateScaleKof", Field(&Tuning::gateScaleKof)},
+      {"gridSize", Field(&Tuning::gridSize)},
+      {"powerThreshold", Field(&Tuning::powerThreshold)},
+      {"width", Field(&Tuning::width)},
+      {"height", Field(&Tuning::height)},
+  };
+  return fields;
+}
+
+}  // namespace
+
+void Tuning::Apply(const nlohmann::json& json) {
+  if (!json.is_object()) throw engine::Error("tuning: expected a JSON object of values");
+  for (const auto& [name, value] : json.items()) {
+    auto it = Fields().find(name);
+    if (it == Fields().end()) throw engine::Error("tuning: unknown value \"" + name + "\"");
+    try {
+      it->second(*this, value);
+    } catch (const std::invalid_argument& expected) {
+      throw engine::Error("tuning: \"" + name + "\" must be " + expected.what());
+    }
+  }
+}
+
+void Tuning::ApplyFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw engine::Error("tuning: cannot read " + path);
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw engine::Error("tuning: " + path + " is not valid JSON (" + e.what() + ")");
+  }
+  Apply(json);
+}

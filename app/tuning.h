@@ -1,0 +1,55 @@
+#pragma once
+// Every value the game's scene sets on its components, with the defaults the game ships with.
+// `jellyrun --tuning FILE` overrides any of them from a JSON object of the same names.
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+struct Tuning {
+  // Blob run (Player).
+  float forwardSpeed = 7.f;
+  float horizontalSpeed = 9.f;
+  float maxHorizontalOffset = 1.7f;
+  float horizontalKof = 3.4f;  // twice maxHorizontalOffset: the blob stays under the finger
+  float verticalKof = 1.6f;
+  float rotareKof = 60.f;
+  float maxRotare = 25.f;
+  float speedRotare = 5.f;
+  float ratioKof = 0.35f;
+  float volumeSpeed = 6.f;
+  float speedCameraRotate = 120.f;
+  float speedCameraMove = 3.f;
+  int distanceCamera = 6;
+  float pieceVolume = 0.1f;     // every piece's share of the blob's volume
+  float pieceFlightTime = 0.25f;
+
+  // Road (GenerateLevel).
+  int minCountSegment = 3;
+  int maxCountSegment = 6;
+  int minCountForwardInTurn = 2;
+  int maxCountForwardInTurn = 4;
+  int countGroup = 4;
+  int minCountJelly = 0;
+  int maxCountJelly = 3;
+  float pieceLength = 10.f;
+  float downhillDrop = 2.4f;
+
+  // Gates (EnemyFrame).
+  float gateOffset = 0.18f;
+  float gateEffectTime = 0.6f;
+  float gateScaleKof = 0.6f;
+
+  // Blob surface (metaball seed).
+  float gridSize = 0.09f;
+  float powerThreshold = 0.3f;
+
+  // Display.
+  int width = 540;
+  int height = 960;
+
+  // Overrides the named members present in `json`; unknown names or wrong types are errors
+  // (engine::Error with the member's name).
+  void Apply(const nlohmann::json& json);
+  // Reads and applies a JSON file; engine::Error on an unreadable or malformed file.
+  void ApplyFile(const std::string& path);
+};

@@ -1,0 +1,28 @@
+#version 330 core
+// The lit surface with the fog band: world heights below _FogMaxHeight fade toward the
+// fog colour (the sky at the horizon), fully at _FogMinHeight and below.
+precision highp float;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+
+uniform vec4 _Color;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float _FogMinHeight;
+uniform float _FogMaxHeight;
+uniform vec4 uFogColor;
+
+out vec4 fragColor;
+
+void main() {
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  vec4 base = vColor * _Color;
+  vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse);
+  float band = max(_FogMaxHeight - _FogMinHeight, 1e-4);
+  float clear = clamp((vWorldPos.y - _FogMinHeight) / band, 0.0, 1.0);
+  fragColor = vec4(mix(uFogColor.rgb, lit, clear), base.a);
+}

@@ -1,0 +1,125 @@
+#include "engine/services/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+
+namespace {
+
+std::string Reason(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = Reason("cannot open", path, errno);
+    return false;
+  }
+  content.clear();
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    error = Reason("cannot read", path, err);
+    return false;
+  }
+  return true;
+}
+
+bool CreateDirectories(const std::string& path, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    error = "cannot create directory " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, std::string& error) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    error = Reason("cannot rename " + from + " to", to, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& error,
+                           const std::function<bool()>& beforeRename) {
+  const std::string tmp = path + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Reason("cannot create", tmp, errno);
+    return false;
+  }
+  if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
+    error = Reason("cannot write", tmp, errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::close(fd) != 0) {
+    error = Reason("cannot write", tmp, errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (beforeRename && !beforeRename()) {
+    error = "replacement of " + path + " interrupted before the rename";
+    return false;  // the temporary file stays, as after a crash
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = Reason("cannot replace", path, errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Flush the folder so that the rename itself survives a power loss.
+  const int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// Whole-file reads and crash-safe replacement of small files.
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// Reads the whole file. Returns false with a reason (naming the path) on failure.
+bool ReadWholeFile(const std::string& path, std::string& content, std::string& error);
+
+// Creates the directory and its parents; an existing directory is fine.
+bool CreateDirectories(const std::string& path, std::string& error);
+
+// Replaces the file's content so that a crash or power loss at any moment leaves either the
+// old or the new content: writes "<path>.tmp" in the same folder, flushes it to disk, renames
+// it over `path` and flushes the folder. `beforeRename`, when set, runs between the flush and
+// the rename; returning false abandons the replacement there (used to simulate an interruption).
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& error,
+                           const std::function<bool()>& beforeRename = {});
+
+// Renames `from` to `to`, replacing `to`.
+bool RenameFile(const std::string& from, const std::string& to, std::string& error);
+
+bool FileExists(const std::string& path);
+
+}  // namespace engine

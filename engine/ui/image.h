@@ -1,0 +1,14 @@
+#pragma once
+// A filled rectangle (optionally with rounded corners) that can be drawn partly, from the
+// left edge, by fillAmount: 0 draws nothing, 1 the whole rectangle (a progress bar).
+#include "engine/ui/graphic.h"
+
+namespace engine {
+
+class Image : public Graphic {
+ public:
+  float fillAmount = 1.f;    // clamped to [0, 1] when drawn
+  float cornerRadius = 0.f;  // canvas units
+};
+
+}  // namespace engine

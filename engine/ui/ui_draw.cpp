@@ -1,0 +1,223 @@
+// Drawing of the canvases and the overlay with Dear ImGui draw lists, straight into the
+// window framebuffer at full window resolution after the 3D image.
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/gl_current.h"
+#include "engine/ui/image.h"
+#include "engine/ui/overlay.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+// Glyph atlases at a few pixel sizes; text uses the smallest one at least as large as it
+// needs (scaled down slightly), so large labels stay sharp and small ones stay crisp.
+constexpr std::array<float, 5> kAtlasSizes{16.f, 28.f, 48.f, 80.f, 136.f};
+
+ImU32 ToImColor(const Color& c) {
+  auto q = [](float v) { return static_cast<int>(Clamp01(v) * 255.f + 0.5f); };
+  return IM_COL32(q(c.r), q(c.g), q(c.b), q(c.a));
+}
+
+std::string FcMatch() {
+  FILE* pipe = popen("fc-match -f '%{file}' 'DejaVu Sans' 2>/dev/null", "r");
+  if (!pipe) return {};
+  std::string out;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace
+
+struct UiSystem::Drawer {
+  ImGuiContext* context = nullptr;
+  gl_current::Contexts madeIn;
+  std::array<ImFont*, kAtlasSizes.size()> fonts{};
+  bool backendReady = false;
+
+  explicit Drawer(const std::string& fontPath) : madeIn(gl_current::Now()) {
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 2;
+    for (size_t i = 0; i < kAtlasSizes.size(); ++i) {
+      fonts[i] = io.Fonts->AddFontFromFileTTF(fontPath.c_str(), kAtlasSizes[i], &config);
+      if (!fonts[i]) {
+        ImGui::DestroyContext(context);
+        throw std::runtime_error("UI: cannot load the font " + fontPath);
+      }
+    }
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool gles = version && std::string(version).find("OpenGL ES") != std::string::npos;
+    backendReady = ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
+    if (!backendReady) {
+      ImGui::DestroyContext(context);
+      throw std::runtime_error("UI: the OpenGL 3 drawing backend could not start");
+    }
+  }
+
+  void Release() {
+    if (!context) return;
+    ImGui::SetCurrentContext(context);
+    // The GL objects can only be freed in the context that made them; once that context has
+    // gone they went with it, and calling GL without a context would abort.
+    if (backendReady && gl_current::Now().Same(madeIn)) ImGui_ImplOpenGL3_Shutdown();
+    else ImGui::GetIO().BackendRendererUserData = nullptr;
+    ImGui::DestroyContext(context);
+    context = nullptr;
+  }
+  ~Drawer() { Release(); }
+
+  ImFont* FontFor(float pixels) const {
+    for (size_t i = 0; i < kAtlasSizes.size(); ++i)
+      if (kAtlasSizes[i] >= pixels) return fonts[i];
+    return fonts.back();
+  }
+
+  // Window pixels (origin bottom-left, y up) to ImGui's coordinates (origin top-left, y down).
+  static ImVec2 Flip(const Vec2& p, float height) { return {p.x, height - p.y}; }
+
+  void DrawImage(ImDrawList& dl, const Image& image, const RectTransform& rect, float height) {
+    Color c = image.EffectiveColor();
+    if (const auto* button = image.gameObject().GetComponent<Button>(); button && button->IsPressed()) {
+      c.r *= button->pressedTint;
+      c.g *= button->pressedTint;
+      c.b *= button->pressedTint;
+    }
+    const float fill = Clamp01(image.fillAmount);
+    if (c.a <= 0.f || fill <= 0.f) return;
+    const PixelRect r = rect.Rect();
+    if (r.size.x <= 0.f || r.size.y <= 0.f) return;
+    const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
+    const ImVec2 bottomRight = Flip({r.Max().x, r.min.y}, height);
+    const float rounding = std::min(image.cornerRadius * rect.ScaleFactor(), 0.5f * std::min(r.size.x, r.size.y));
+    // The fill cuts the rectangle from the left, so a rounded bar keeps its rounded left end.
+    const ImVec2 clipMax{topLeft.x + r.size.x * fill, bottomRight.y};
+    dl.PushClipRect(topLeft, clipMax, true);
+    dl.AddRectFilled(topLeft, bottomRight, ToImColor(c), rounding);
+    dl.PopClipRect();
+  }
+
+  void DrawText(ImDrawList& dl, const Text& text, const RectTransform& rect, float height) {
+    const Color c = text.EffectiveColor();
+    if (c.a <= 0.f || text.text.empty()) return;
+    const float pixels = text.fontSize * rect.ScaleFactor();
+    if (pixels <= 0.5f) return;
+    ImFont* font = FontFor(pixels);
+    const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0.f, text.text.c_str());
+    const PixelRect r = rect.Rect();
+    const int a = static_cast<int>(text.alignment);
+    const float fx = (a % 3) * 0.5f;  // 0 left, 0.5 centre, 1 right
+    const float fy = (a / 3) * 0.5f;  // 0 upper, 0.5 middle, 1 lower
+    const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
+    // Each line is aligned on its own, so centred multi-line labels stay centred.
+    const float top = topLeft.y + (r.size.y - size.y) * fy;
+    const std::string& all = text.text;
+    size_t begin = 0;
+    for (int line = 0; begin <= all.size(); ++line) {
+      size_t end = all.find('\n', begin);
+      if (end == std::string::npos) end = all.size();
+      const char* b = all.c_str() + begin;
+      const char* e = all.c_str() + end;
+      const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.f, b, e).x;
+      const ImVec2 at{std::floor(topLeft.x + (r.size.x - width) * fx), std::floor(top + line * pixels)};
+      dl.AddText(font, pixels, at, ToImColor(c), b, e);
+      begin = end + 1;
+    }
+  }
+
+  void DrawOverlay(ImDrawList& dl, int windowHeight) {
+    const float pixels = std::max(16.f, std::round(windowHeight / 40.f));
+    ImFont* font = FontFor(pixels);
+    for (const OverlayLabel& label : Overlay::Instance().Labels()) {
+      const ImVec2 at{std::floor(label.position.x), std::floor(label.position.y)};
+      // A dark drop shadow keeps the line readable over any part of the scene.
+      dl.AddText(font, pixels, {at.x + 1.f, at.y + 1.f}, IM_COL32(0, 0, 0, static_cast<int>(200 * Clamp01(label.color.a))),
+                 label.text.c_str());
+      dl.AddText(font, pixels, at, ToImColor(label.color), label.text.c_str());
+    }
+  }
+
+  void Draw(Scene& scene, int w, int h) {
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
+    io.DeltaTime = scene.time.unscaledDeltaTime > 0.f ? scene.time.unscaledDeltaTime : 1.f / 60.f;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList& dl = *ImGui::GetForegroundDrawList();
+    const float height = static_cast<float>(h);
+    for (RectTransform* rect : UiSystem::DrawOrder(scene)) {
+      for (const auto& c : rect->gameObject().Components()) {
+        if (!c->enabled) continue;
+        if (auto* image = dynamic_cast<Image*>(c.get())) DrawImage(dl, *image, *rect, height);
+        else if (auto* text = dynamic_cast<Text*>(c.get())) DrawText(dl, *text, *rect, height);
+      }
+    }
+    DrawOverlay(dl, h);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+};
+
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+std::string UiSystem::FindFontPath() {
+  const std::string debianPath = JELLYRUN_DEJAVU_SANS;
+  if (std::filesystem::exists(debianPath)) return debianPath;
+  return ChooseFontPath(debianPath, FcMatch());
+}
+
+std::string UiSystem::ChooseFontPath(const std::string& debianPath, const std::string& fontconfigAnswer) {
+  namespace fs = std::filesystem;
+  if (fs::exists(debianPath)) return debianPath;
+  // fontconfig answers with a substitute when the font is missing; only DejaVu Sans will do.
+  if (!fontconfigAnswer.empty() && fs::path(fontconfigAnswer).filename() == "DejaVuSans.ttf" && fs::exists(fontconfigAnswer))
+    return fontconfigAnswer;
+  throw std::runtime_error("UI: the font DejaVu Sans was not found (looked at " + debianPath +
+                           " and asked fontconfig); install the Debian package fonts-dejavu-core");
+}
+
+void UiSystem::Draw(Scene& scene, int windowWidth, int windowHeight) {
+  if (windowWidth <= 0 || windowHeight <= 0) return;
+  if (!drawer_) drawer_ = std::make_unique<Drawer>(FindFontPath());
+  drawer_->Draw(scene, windowWidth, windowHeight);
+  Overlay::Instance().Clear();
+}
+
+void UiSystem::OnDraw(Scene&) {
+  if (!attached_) Overlay::Instance().Clear();
+}
+
+void UiSystem::AttachTo(Renderer& renderer) {
+  attached_ = true;
+  renderer.AddOverlayPass([this](Scene& scene, int w, int h) { Draw(scene, w, h); });
+}
+
+void UiSystem::ReleaseGl() { drawer_.reset(); }
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#include "game/game_logic.h"
+
+#include <climits>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/services/services.h"
+#include "game/save_system.h"
+#include "level/generate_level.h"
+#include "player/player.h"
+
+int GameLogic::Level() const { return SaveSystem::ins->save.level; }
+
+void GameLogic::SetLevel(int value) {
+  SaveSystem& store = *SaveSystem::ins;
+  if (value != store.save.level) {
+    store.save.level = value;
+    store.SaveJson();
+  }
+  levelText->text = "Level " + std::to_string(value);
+}
+
+void GameLogic::Awake() {
+  engine::Screen& screen = scene().screen;
+  screen.SetResolution(static_cast<int>(static_cast<float>(screen.width) * 0.6f),
+                       static_cast<int>(static_cast<float>(screen.height) * 0.6f));
+  screen.targetFrameRate = 60;
+  // Bound by name to the touch-down event, the result overlay and the level transition.
+  RegisterOperation("GenerateLevel", [this] { GenerateLevel(); });
+  RegisterOperation("OnDown", [this] { OnDown(); });
+  RegisterOperation("Transition1", [this] { Transition1(); });
+}
+
+void GameLogic::Start() {
+  const int stored = Level();
+  SetLevel(stored != 0 ? stored : 1);
+  GenerateLevel();
+}
+
+void GameLogic::GenerateLevel() {
+  isOne = false;
+  isGame = false;
+  generateLevel->CreateLevel();
+  player->Initialize(std::vector<engine::Vec3>(generateLevel->roadPoints));
+}
+
+void GameLogic::OnDown() {
+  if (isGame || isOne) return;
+  StartLevel();
+  player->StartMove();
+  isOne = true;
+}
+
+void GameLogic::StartLevel() {
+  isGame = true;
+  menuAnim->SetTrigger("Game");
+  engine::Services::Get().Analytics().ProgressionEvent(engine::ProgressionStatus::Start, std::to_string(Level()));
+}
+
+void GameLogic::EndLevel(bool result) {
+  type = result;
+  isGame = false;
+  menuAnim->SetTrigger(result ? "Success" : "Failure");
+  engine::Services& services = engine::Services::Get();
+  services.Analytics().ProgressionEvent(result ? engine::ProgressionStatus::Complete : engine::ProgressionStatus::Fail,
+                                        std::to_string(Level()));
+  services.Haptic().Play(result ? engine::HapticPattern::Success : engine::HapticPattern::Failure);
+}
+
+void GameLogic::Transition1() {
+  transition1->SetTrigger("Play");
+  // The level number stays at its largest value rather than wrapping to a negative one.
+  if (type) SetLevel(Level() < INT_MAX ? Level() + 1 : INT_MAX);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The progress record and its file form: Base64 of the DES-CBC (PKCS#7 padding) cipher text
+// of the record's compact JSON text in UTF-16 little-endian, e.g. {"level":12,"money":0}.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/error.h"
+
+// The persisted record.
+struct SaveData {
+  int32_t level = 0;
+  int32_t money = 0;
+  bool operator==(const SaveData&) const = default;
+};
+
+// A save file that cannot be decoded. The message names the cause (bad Base64, bad length,
+// bad padding, bad text encoding, bad JSON, bad record), never the key.
+class SaveFormatError : public engine::Error {
+ public:
+  using engine::Error::Error;
+};
+
+namespace savecodec {
+
+using Bytes = std::vector<uint8_t>;
+
+// {"level":N,"money":M}: members in field order, no white space.
+std::string RecordJson(const SaveData& data);
+// Matches the members by name; a member that is absent keeps the record's default. Throws
+// SaveFormatError when the text is not a JSON object or a member is not a 32-bit integer.
+SaveData ParseRecord(const std::string& json);
+
+// Text (UTF-8) to UTF-16 little-endian bytes without a byte-order mark, and back.
+Bytes ToUtf16Le(const std::string& utf8);
+std::string FromUtf16Le(const Bytes& bytes);  // throws SaveFormatError
+
+std::string Base64Encode(const Bytes& bytes);
+Bytes Base64Decode(const std::string& text);  // throws SaveFormatError
+
+// DES-CBC with PKCS#7 padding; key and iv are 8 bytes each. Each call uses a fresh cipher context.
+Bytes DesCbcEncrypt(const Bytes& plain, const Bytes& key, const Bytes& iv);
+Bytes DesCbcDecrypt(const Bytes& cipher, const Bytes& key, const Bytes& iv);  // throws SaveFormatError
+
+// The whole chain: text -> UTF-16LE -> DES-CBC -> Base64, and back.
+std::string Encrypt(const std::string& text, const Bytes& key, const Bytes& iv);
+std::string Decrypt(const std::string& fileText, const Bytes& key, const Bytes& iv);  // throws SaveFormatError
+
+// Record <-> file content.
+std::string EncodeFile(const SaveData& data, const Bytes& key, const Bytes& iv);
+SaveData DecodeFile(const std::string& fileText, const Bytes& key, const Bytes& iv);  // throws SaveFormatError
+
+}  // namespace savecodec

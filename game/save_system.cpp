@@ -1,0 +1,108 @@
+#include "game/save_system.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/file_io.h"
+
+SaveSystem* SaveSystem::ins = nullptr;
+
+SaveSystem::~SaveSystem() {
+  if (ins == this) ins = nullptr;
+}
+
+void SaveSystem::Awake() { ins = this; }
+
+void SaveSystem::ApplyKey(const SaveKey& key) {
+  secret = key.key;
+  addSecret = key.iv;
+}
+
+std::string SaveSystem::Since() const { return fmt::format("{}", time().realtimeSinceStartup()); }
+
+bool SaveSystem::KeyUsable() const {
+  const bool sized = secret.size() == 8 && addSecret.size() == 8;
+  const bool set = std::any_of(secret.begin(), secret.end(), [](uint8_t b) { return b != 0; });
+  if (!sized || !set) {
+    engine::LogError("SaveSystem: the save key or initialisation vector is not set (8 bytes each, key not all "
+                     "zero); the progress is not read or written");
+    return false;
+  }
+  return true;
+}
+
+void SaveSystem::Start() {
+  try {
+    savePatch = engine::DataFolder::Path();
+    folderKnown_ = true;
+  } catch (const std::exception& e) {
+    engine::LogError("SaveSystem: {}", e.what());
+    return;
+  }
+  LoadJson();
+}
+
+std::string SaveSystem::encrypt(const std::string& text) const { return savecodec::Encrypt(text, secret, addSecret); }
+
+std::string SaveSystem::decrypt(const std::string& text) const { return savecodec::Decrypt(text, secret, addSecret); }
+
+void SaveSystem::LoadJson() {
+  if (!KeyUsable()) return;
+  const std::string path = SaveFilePath();
+  if (!engine::FileExists(path)) {
+    CreateFileSave();
+    return;
+  }
+  std::string text, error;
+  if (!engine::ReadWholeFile(path, text, error)) {
+    loadedFileDamaged_ = true;  // kept aside too, rather than overwritten unseen
+    engine::LogError("SaveSystem: {}", error);
+    return;
+  }
+  try {
+    save = savecodec::ParseRecord(decrypt(text));
+  } catch (const SaveFormatError& e) {
+    loadedFileDamaged_ = true;
+    engine::LogError("SaveSystem: {} does not decode ({}); it will be kept as {} at the next save", path, e.what(),
+                     BadFilePath());
+    return;
+  }
+  engine::LogDebug("{} Logic.LoadJson", Since());
+}
+
+void SaveSystem::CreateFileSave() {
+  engine::LogDebug("{} Logic.CreateFileSave", Since());
+  std::string error;
+  if (!engine::CreateDirectories(savePatch + "/Save", error)) {
+    engine::LogError("SaveSystem: {}", error);
+    return;
+  }
+  SaveJson();
+}
+
+void SaveSystem::SaveJson() {
+  if (!folderKnown_) {
+    engine::LogError("SaveSystem: the data folder is not known; the progress is not saved");
+    return;
+  }
+  if (!KeyUsable()) return;
+  const std::string path = SaveFilePath();
+  std::string error;
+  if (loadedFileDamaged_) {
+    if (engine::FileExists(path) && !engine::RenameFile(path, BadFilePath(), error)) {
+      engine::LogError("SaveSystem: {}; the progress is not saved so that the old file is not lost", error);
+      return;
+    }
+    loadedFileDamaged_ = false;
+  }
+  const std::string content = encrypt(savecodec::RecordJson(save));
+  if (!engine::ReplaceFileAtomically(path, content, error, beforeReplace)) {
+    engine::LogError("SaveSystem: {}", error);
+    return;
+  }
+  engine::LogDebug("{} Logic.SaveJson", Since());
+}

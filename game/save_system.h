@@ -1,0 +1,59 @@
+#pragma once
+// The progress store: one record (level, money) in an encrypted file in the persistent data
+// folder, "<folder>/Save/Save.save". Loaded (or created) at its first frame, before the game
+// flow controller's first frame; written whole whenever the level changes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "game/save_codec.h"
+#include "game/save_settings.h"
+
+class SaveSystem : public engine::Component {
+ public:
+  // The persistent data folder; assigned at the first frame.
+  std::string savePatch;
+  // The DES key and initialisation vector, 8 bytes each; the scene supplies them
+  // (see ResolveSaveKey). Never logged.
+  std::vector<uint8_t> secret = std::vector<uint8_t>(8, 0);
+  std::vector<uint8_t> addSecret = std::vector<uint8_t>(8, 0);
+  // The record in memory; the scene sets its initial values (used when there is no file).
+  SaveData save;
+
+  // The single instance, set on creation.
+  static SaveSystem* ins;
+
+  ~SaveSystem() override;
+
+  // Runs before the other components' first frames.
+  int ExecutionOrder() const override { return -1000; }
+  void Awake() override;
+  void Start() override;
+
+  // Writes the whole record to the save file, replacing it atomically. A file that did not
+  // decode at load is first kept aside as "Save.save.bad".
+  void SaveJson();
+
+  // The key pair from the environment or the scene settings.
+  void ApplyKey(const SaveKey& key);
+
+  std::string SaveFilePath() const { return savePatch + "/Save/Save.save"; }
+  std::string BadFilePath() const { return SaveFilePath() + ".bad"; }
+
+  // Test seam: runs between writing the new file and renaming it into place; returning
+  // false abandons the save there, as a crash would.
+  std::function<bool()> beforeReplace;
+
+ private:
+  void LoadJson();
+  void CreateFileSave();
+  std::string encrypt(const std::string& text) const;
+  std::string decrypt(const std::string& text) const;
+  bool KeyUsable() const;
+  std::string Since() const;
+
+  bool folderKnown_ = false;
+  bool loadedFileDamaged_ = false;  // the file on disk did not load and is not yet kept aside
+};

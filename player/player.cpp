@@ -1,0 +1,422 @@
+#include "player/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animator.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/services/services.h"
+#include "engine/ui/image.h"
+#include "level/enemy_frame.h"
+#include "player/camera_control.h"
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+void PlayHaptic(engine::HapticPattern pattern) { engine::Services::Get().Haptic().Play(pattern); }
+
+void SetAnimBool(engine::Animator* anim, const std::string& name, bool value) {
+  if (anim) anim->SetBool(name, value);
+}
+
+// `value` bounded to [-bound, bound]: above the bound it becomes the bound, else below its
+// negation it becomes the negation.
+float Bound(float value, float bound) {
+  if (value > bound) return bound;
+  if (value < -bound) return -bound;
+  return value;
+}
+
+// A screen fraction of zero (no camera, or a degenerate view) gives no steering rather than an
+// infinite one.
+float DivideOrZero(float v, float divisor) { return divisor != 0.f ? v / divisor : 0.f; }
+
+// `d` turned by `degrees` about the vertical axis.
+Vec3 TurnAboutY(const Vec3& d, float degrees) {
+  const float a = degrees * engine::kDeg2Rad;
+  const float c = std::cos(a), s = std::sin(a);
+  return {d.x * c + d.z * s, d.y, -d.x * s + d.z * c};
+}
+
+}  // namespace
+
+Player::Player() : gameSlots(&blobSlots) {}
+Player::~Player() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Run loop
+// ---------------------------------------------------------------------------------------------
+
+void Player::Initialize(const std::vector<Vec3>& pointLevel) {
+  if (pointLevel.empty())
+    throw engine::Error("The player needs a track of at least one point; the level's point list is empty.");
+
+  for (Jelly* piece : gameJelly) piece->Destroy();
+  gameJelly.clear();
+  for (Slot* slot : blobSlots) slot->jelly.Reset();
+  for (Slot* slot : jellySlots) slot->jelly.Reset();
+
+  SetVolume(1.f);
+  skinId = 0;
+  currentVolume = 1.f;
+  gameSlots = &blobSlots;
+  StartTask(ReSizeAnim());
+
+  oneReskin = false;
+  SetAnimBool(tutorialBlob, "isActive", true);
+  SetProgress(0.f);
+
+  interpolation = std::make_unique<InterpolationPoints>(pointLevel);
+  followPoint = FollowPoint(0.f);
+  interpolation->GetFollowerPosition(followPoint);
+  currentDistanceCamera = static_cast<float>(distanceCamera);
+  followCamera = FollowPoint(followPoint.distance + static_cast<float>(distanceCamera));
+  interpolation->GetFollowerPosition(followCamera);
+
+  horizontalOffset = 0.f;
+  currentHorizontalOffset = 0.f;
+  currentRotate = 0.f;
+  horizontalCamOffset = 0.f;
+
+  if (playerT) {
+    playerT->SetPosition(followPoint.position);
+    playerT->SetRotation(engine::LookRotation(-followPoint.direction, engine::kUp));
+  }
+  if (cameraAnim) cameraAnim->SetInteger("PosId", skinId);
+  SetCamera();
+
+  if (playerMat) {
+    const float y = interpolation->points.back().y;
+    playerMat->SetFloat("_FogMinHeight", y - 12.5f);
+    playerMat->SetFloat("_FogMaxHeight", y - 7.5f);
+  }
+
+  isMoveHorizontal = true;
+  isDown = false;
+  MeasureScreenView();
+  if (playerGo) playerGo->SetActive(true);
+}
+
+void Player::MeasureScreenView() {
+  const engine::Camera* cam = engine::Camera::Main(scene());
+  if (!cam) {
+    // Without a camera the steering has nothing to measure against; it stays still.
+    engine::LogError("Player \"{}\": no main camera to measure the lane on screen; steering is off.", gameObject().name);
+    screenView = Vec2{0.f};
+    return;
+  }
+  const engine::Screen& screen = scene().screen;
+  const Vec3 s = engine::SideVector(followPoint.direction);
+  const Vec3 p = followPoint.position;
+  const Vec3 a = cam->WorldToScreenPoint(p - maxHorizontalOffset * s);
+  const Vec3 b = cam->WorldToScreenPoint(p + maxHorizontalOffset * s);
+  const Vec3 c = cam->WorldToScreenPoint(p);
+  const Vec3 d = cam->WorldToScreenPoint(p + Vec3{0.f, 3.f, 0.f});
+  screenView.x = (a.x - b.x) / static_cast<float>(std::max(screen.width, 1));
+  screenView.y = (c.y - d.y) / static_cast<float>(std::max(screen.height, 1));
+}
+
+void Player::StartMove() {
+  if (!isMove) StartTask(Move());
+  SetAnimBool(tutorialBlob, "isActive", false);
+}
+
+engine::FrameTask Player::Move() {
+  isMove = true;
+  SetAnimBool(playerAnim, "isRun", true);
+  while (true) {
+    if (!isMove || !interpolation) {
+      SetAnimBool(playerAnim, "isRun", false);
+      isMove = false;
+      co_return;
+    }
+    const float dt = time().deltaTime;
+    const float f = followPoint.direction.y > 0.1f ? 2.f : 1.f;
+    followPoint.distance += dt * forwardSpeed * f;
+    interpolation->GetFollowerPosition(followPoint);
+
+    const float length = interpolation->Length();
+    const float camDistance = static_cast<float>(distanceCamera);
+    if (followPoint.distance + camDistance > length - 10.f)
+      currentDistanceCamera = std::abs(length - 10.f - followPoint.distance);
+    followCamera.distance = followPoint.distance + engine::Clamp(currentDistanceCamera, 0.f, camDistance);
+    interpolation->GetFollowerPosition(followCamera);
+
+    currentHorizontalOffset += horizontalSpeed * dt * (horizontalOffset - currentHorizontalOffset);
+    const Vec3 side = engine::SideVector(followPoint.direction);
+    if (playerT) playerT->SetPosition(followPoint.position + currentHorizontalOffset * side);
+
+    currentRotate += speedRotare * dt * (0.f - currentRotate);
+    const Vec3 facing = TurnAboutY(followPoint.direction, -currentRotate);
+    if (playerT) playerT->SetRotation(engine::LookRotation(-facing, engine::kUp));
+
+    if (!isMoveHorizontal && !isDown) {
+      SetRatio(Ratio() + ratioKof * dt * (1.f - Ratio()));
+      SetValues();
+    }
+    SetCameraFollower();
+    SetProgress(length > 10.f ? followPoint.distance / (length - 10.f) : 1.f);
+    co_await engine::NextFrame();
+  }
+}
+
+void Player::SetProgress(float fill) {
+  if (progress) progress->fillAmount = fill;
+}
+
+void Player::SetCameraFollower() {
+  if (!cameraParentT) return;
+  const float dt = time().deltaTime;
+  horizontalCamOffset += (currentHorizontalOffset - horizontalCamOffset) * dt * speedCameraMove;
+  cameraParentT->SetPosition(followPoint.position + horizontalCamOffset * engine::SideVector(followPoint.direction));
+  const engine::Quat target = engine::LookRotation(followCamera.position - followPoint.position, engine::kUp);
+  cameraParentT->SetRotation(RotateTowards(cameraParentT->Rotation(), target, dt * speedCameraRotate));
+}
+
+void Player::SetCamera() {
+  if (!cameraParentT) return;
+  cameraParentT->SetPosition(followPoint.position);
+  cameraParentT->SetRotation(engine::LookRotation(followCamera.position - followPoint.position, engine::kUp));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steering
+// ---------------------------------------------------------------------------------------------
+
+void Player::SetInput(Vec2 v) {
+  if (!isMove) return;
+  input = Vec2{DivideOrZero(v.x, screenView.x), DivideOrZero(v.y, screenView.y)};
+  if (!isDown) {
+    // The first input of a drag only sets the reference.
+    bufInput = input;
+    isDown = true;
+  }
+  if (isMoveHorizontal) {
+    const float d = bufInput.x - input.x;
+    horizontalOffset = Bound(horizontalOffset + d * horizontalKof, maxHorizontalOffset);
+    currentRotate = Bound(currentRotate + d * rotareKof, maxRotare);
+  } else {
+    SetRatio(Ratio() + (bufInput.y - input.y) * verticalKof);
+    SetValues();
+    if (Ratio() > 2.f) {
+      SetRatio(2.f);
+      SetValues();
+    } else if (Ratio() < 0.5f) {
+      SetRatio(0.5f);
+      SetValues();
+    }
+    onValueFrame.Invoke(ClampedVolume(), Ratio());
+  }
+  bufInput = input;
+}
+
+void Player::OnUp() { isDown = false; }
+
+// ---------------------------------------------------------------------------------------------
+// Volume, shape and slots
+// ---------------------------------------------------------------------------------------------
+
+float Player::ClampedVolume() const { return engine::Clamp(_volume, 1.f, 2.f); }
+
+void Player::SetVolume(float value) {
+  _volume = value;
+  if (!isVolumeAnim) StartTask(VolumeAnim());
+  onVolume.Invoke(ClampedVolume());
+}
+
+void Player::SetRatio(float value) {
+  _ratio = value;
+  SetValues();
+}
+
+void Player::SetValues() {
+  if (!playerT) return;
+  const float c = engine::Clamp(currentVolume, 1.f, 2.f);
+  playerT->SetLocalScale(Vec3{c / _ratio, c * _ratio, c});
+}
+
+engine::FrameTask Player::VolumeAnim() {
+  isVolumeAnim = true;
+  while (currentVolume > Volume() + 0.01f || currentVolume < Volume() - 0.01f) {
+    currentVolume += (Volume() - currentVolume) * time().deltaTime * volumeSpeed;
+    SetValues();
+    co_await engine::NextFrame();
+  }
+  currentVolume = Volume();
+  SetValues();
+  isVolumeAnim = false;
+}
+
+Slot* Player::SpawnSlot(size_t i) const {
+  const std::vector<Slot*>& slots = *gameSlots;
+  Slot* slot = slots[i];
+  if (!slot->parentSlot) return slot;
+  if (slot->parentSlot->isActive()) return slot->parentSlot;
+  // Grow from a neighbour's parent. A neighbour that is missing or has no parent is passed over,
+  // falling back to the slot's own parent.
+  if (i >= 1 && slots[i - 1]->parentSlot && slots[i - 1]->parentSlot->isActive()) return slots[i - 1]->parentSlot;
+  if (i >= 2 && slots[i - 2]->parentSlot) return slots[i - 2]->parentSlot;
+  return slot->parentSlot;
+}
+
+void Player::RefillSlot(size_t i) {
+  Slot* slot = (*gameSlots)[i];
+  if (Volume() < 1.f || slot->isActive() || !jelly) return;
+  Slot* spawn = SpawnSlot(i);
+  Jelly* piece = scene().Clone(jelly, spawn->slotT);
+  if (piece->jellyGo) piece->jellyGo->SetActive(true);
+  piece->SetFollow(slot);
+  gameJelly.push_back(piece);
+}
+
+engine::FrameTask Player::ReSizeAnim() {
+  co_await engine::Seconds(0.25f);
+  // The slot set can change during the refill (mode switch); each step reads the current one.
+  for (size_t i = 0; i < gameSlots->size(); ++i) {
+    RefillSlot(i);
+    if (isMove) co_await engine::NextFrame();
+  }
+  UpdateAnimBool();
+}
+
+void Player::ReSize() {
+  for (size_t i = 0; i < gameSlots->size(); ++i) RefillSlot(i);
+  UpdateAnimBool();
+}
+
+engine::FrameTask Player::ReSkinAnim() {
+  // Pieces can be lost while they move over; each step reads the current list.
+  for (size_t i = 0; i < gameJelly.size(); ++i) {
+    // A piece beyond the end of the new set keeps the slot it has.
+    if (i < gameSlots->size()) gameJelly[i]->SetFollow((*gameSlots)[i]);
+    if (isMove) co_await engine::NextFrame();
+  }
+  UpdateAnimBool();
+  SetRatio(1.f);
+}
+
+void Player::ReSkin() {
+  for (size_t i = 0; i < gameJelly.size() && i < gameSlots->size(); ++i) gameJelly[i]->SetFollow((*gameSlots)[i]);
+  UpdateAnimBool();
+  SetRatio(1.f);
+}
+
+void Player::UpdateAnimBool() {
+  if (!isMoveHorizontal || !playerAnim) return;
+  for (Slot* slot : blobSlots) playerAnim->SetBool(slot->animBoolName, slot->isActive());
+}
+
+bool Player::InGame(const Jelly* piece) const {
+  return std::find(gameJelly.begin(), gameJelly.end(), piece) != gameJelly.end();
+}
+
+void Player::RemoveFromGame(Jelly* piece) {
+  auto it = std::find(gameJelly.begin(), gameJelly.end(), piece);
+  if (it != gameJelly.end()) gameJelly.erase(it);
+}
+
+void Player::AddJelly(Jelly* piece) {
+  if (!piece) return;
+  // A piece that already belongs to the blob (one that joined without a free slot and is touched
+  // again) is not picked up a second time.
+  if (InGame(piece)) return;
+  onRemoveJelly.Invoke(piece);
+  PlayHaptic(engine::HapticPattern::Light);
+  if (!isMove) return;
+  if (Volume() < 1.f) {
+    gameJelly.push_back(piece);
+    for (Slot* slot : *gameSlots) {
+      if (!slot->isActive()) {
+        piece->SetFollow(slot);
+        break;
+      }
+    }
+    UpdateAnimBool();
+  } else if (piece->jellyGo) {
+    scene().Destroy(piece->jellyGo);
+  }
+  SetVolume(Volume() + piece->volume);
+}
+
+void Player::SubtractJelly(Jelly* piece) {
+  if (!isMove || !piece) return;
+  Slot* slot = piece->slotFollow.Get();
+  if (!slot && !InGame(piece)) {
+    // A free piece that is not part of the blob costs the blob nothing; it just dies.
+    piece->Dead();
+    return;
+  }
+  PlayHaptic(engine::HapticPattern::Success);
+  if (slot) {
+    for (Slot* child : slot->childSlot) {
+      Jelly* c = child ? child->ActiveJelly() : nullptr;
+      if (!c) continue;
+      SetVolume(Volume() - c->volume * std::max(Volume(), 1.f));
+      RemoveFromGame(c);
+      c->Dead();
+    }
+  }
+  SetVolume(Volume() - piece->volume * std::max(Volume(), 1.f));
+  RemoveFromGame(piece);
+  piece->Dead();
+  UpdateAnimBool();
+  StartTask(ReSizeAnim());
+  if (gameJelly.empty()) {
+    isMove = false;
+    onEndLevel.Invoke(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts
+// ---------------------------------------------------------------------------------------------
+
+void Player::OnTriggerEnter(engine::Collider& other) {
+  if (!isMove) return;
+  engine::GameObject& go = other.gameObject();
+  if (go.CompareTag("Finish")) {
+    isMove = false;
+    onEndLevel.Invoke(true);
+  } else if (go.CompareTag("ReSkin")) {
+    if (skinId != 0) {
+      skinId = 0;
+      gameSlots = &blobSlots;
+    } else {
+      skinId = 1;
+      gameSlots = &jellySlots;
+      if (!oneReskin) {
+        SetAnimBool(tutorialJelly, "isActive", true);
+        oneReskin = true;
+      }
+      onValueFrame.Invoke(ClampedVolume(), Ratio());
+      onActiveFrame.Invoke(true);
+    }
+    if (cameraAnim) cameraAnim->SetInteger("PosId", skinId);
+    StartTask(ReSkinAnim());
+    if (isMoveHorizontal) horizontalOffset = 0.f;
+    isMoveHorizontal = !isMoveHorizontal;
+  } else if (go.CompareTag("EnemyFrame")) {
+    if (EnemyFrame* frame = go.GetComponent<EnemyFrame>()) frame->isActive = false;
+    volumeBuf = Volume();
+    SetAnimBool(tutorialJelly, "isActive", false);
+    onActiveFrame.Invoke(false);
+  } else if (go.CompareTag("EndEnemyFrame")) {
+    onValueFrame.Invoke(ClampedVolume(), Ratio());
+    onActiveFrame.Invoke(true);
+    if (Volume() == volumeBuf) {
+      PlayHaptic(engine::HapticPattern::Success);
+      engine::Transform* parent = go.transform().Parent();
+      if (EnemyFrame* frame = parent ? parent->gameObject().GetComponent<EnemyFrame>() : nullptr) frame->Effect();
+    } else {
+      PlayHaptic(engine::HapticPattern::Failure);
+    }
+  }
+}

@@ -1,0 +1,39 @@
+#include "player/static_metaball_seed.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "player/jelly.h"
+#include "player/player.h"
+
+StaticMetaballSeed::StaticMetaballSeed() : _cellCluster(std::make_unique<MetaballCellCluster>()) {}
+
+std::shared_ptr<engine::Mesh> StaticMetaballSeed::Mesh() const { return meshFilter ? meshFilter->mesh : nullptr; }
+
+void StaticMetaballSeed::SetMesh(std::shared_ptr<engine::Mesh> mesh) {
+  if (meshFilter) meshFilter->mesh = std::move(mesh);  // the previous mesh goes as soon as nothing holds it
+}
+
+void StaticMetaballSeed::Awake() {
+  if (!meshFilter) meshFilter = gameObject().GetComponent<engine::MeshFilter>();
+}
+
+void StaticMetaballSeed::CreateMesh() {
+  metaballs.clear();
+  if (player) {
+    const float radius = NodeRadiusForSkin(player->skinId);
+    for (Jelly* jelly : player->gameJelly) {
+      if (!jelly || !jelly->metaball) continue;
+      metaballs.push_back(jelly->metaball);
+      jelly->metaball->baseRadius = radius;
+    }
+  }
+  _cellCluster = std::make_unique<MetaballCellCluster>();
+  const engine::Mat4 toLocal =
+      meshFilter ? meshFilter->transform().WorldToLocalMatrix() : transform().WorldToLocalMatrix();
+  ConstructCellCluster(*_cellCluster, toLocal);
+  BuildMeshFromCells(*_cellCluster);
+}
+
+void StaticMetaballSeed::ConstructCellCluster(MetaballCellCluster& cluster, const engine::Mat4& toLocalMtx) {
+  ConstructCellClusterFromNodes(cluster, toLocalMtx, metaballs);
+}

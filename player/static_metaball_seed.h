@@ -1,0 +1,35 @@
+#pragma once
+// The blob's surface: rebuilt from the metaball nodes of the pieces attached to the player, each
+// with the ball radius of the blob's current mode, in the model space of the mesh holder.
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh_renderer.h"
+#include "metaball/metaball_cell.h"
+#include "metaball/metaball_seed.h"
+
+class Player;
+
+class StaticMetaballSeed : public MetaballSeedBase {
+ public:
+  StaticMetaballSeed();
+
+  // The mesh holder whose mesh this seed replaces and whose transform defines the model space;
+  // the holder on the seed's own object when the scene sets none.
+  engine::MeshFilter* meshFilter = nullptr;
+  // The cells of the last build.
+  std::unique_ptr<MetaballCellCluster> _cellCluster;
+  // The nodes of the last build, in the order of the player's attached pieces.
+  std::vector<MetaballNode*> metaballs;
+  // Whose attached pieces make the blob.
+  Player* player = nullptr;
+
+  bool IsTreeShape() const override { return false; }
+  std::shared_ptr<engine::Mesh> Mesh() const override;
+  void SetMesh(std::shared_ptr<engine::Mesh> mesh) override;
+  void Awake() override;
+  void CreateMesh() override;
+  // Fills `cluster` with one cell per entry of `metaballs`; `toLocalMtx` is the world-to-model matrix.
+  void ConstructCellCluster(MetaballCellCluster& cluster, const engine::Mat4& toLocalMtx);
+};

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/headless.h"
+#include "engine/core/log.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/file_io.h"
+#include "game/save_system.h"
+#include "services/temp_dir.h"
+
+namespace {
+
+const SaveSettings kSettings{"0f1e2d3c4b5a6978", "8877665544332211"};
+
+class SaveSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::DataFolder::Set(dir.Path()); }
+  void TearDown() override { engine::DataFolder::Set(""); }
+
+  // A scene with the store; `initial` is the scene's initial record. Runs the first frame.
+  SaveSystem* Start(engine::Scene& scene, SaveData initial = {0, 0}) {
+    auto* store = scene.CreateObject("Save")->AddComponent<SaveSystem>();
+    store->ApplyKey(key);
+    store->save = initial;
+    engine::HeadlessRunner(scene).Frame();
+    return store;
+  }
+  std::string SaveFile() const { return dir.Path() + "/Save/Save.save"; }
+  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.key, key.iv); }
+  void PutFile(const std::string& content) {
+    std::filesystem::create_directories(dir.Path() + "/Save");
+    WriteFile(SaveFile(), content);
+  }
+
+  TempDir dir;
+  SaveKey key{ParseSaveKeyHex(kSettings.keyHex, "k"), ParseSaveKeyHex(kSettings.ivHex, "iv")};
+  engine::LogCapture log;
+};
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& suffix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].size() >= suffix.size() && lines[i].compare(lines[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+      return i;
+  return lines.size();
+}
+
+}  // namespace
+
+TEST_F(SaveSystemTest, FirstStartCreatesTheFolderAndFileFromTheInitialRecord) {
+  engine::Scene scene;
+  SaveSystem* store = Start(scene, {3, 9});
+  EXPECT_EQ(SaveSystem::ins, store);
+  EXPECT_EQ(store->savePatch, dir.Path());
+  EXPECT_EQ(OnDisk(), (SaveData{3, 9}));
+  const auto lines = log.Lines();
+  const size_t created = IndexOf(lines, " Logic.CreateFileSave"), saved = IndexOf(lines, " Logic.SaveJson");
+  ASSERT_LT(created, lines.size());
+  ASSERT_LT(saved, lines.size());
+  EXPECT_LT(created, saved);
+  EXPECT_EQ(IndexOf(lines, " Logic.LoadJson"), lines.size());
+  // The line begins with the time since start as a number.
+  EXPECT_NO_THROW(std::stof(lines[created]));
+}
+
+TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
+  PutFile(savecodec::EncodeFile({17, 250}, key.key, key.iv));
+  engine::Scene scene;
+  SaveSystem* store = Start(scene, {0, 0});
+  EXPECT_EQ(store->save, (SaveData{17, 250}));
+  EXPECT_TRUE(log.Contains(" Logic.LoadJson"));
+  EXPECT_FALSE(log.Contains("Logic.CreateFileSave"));
+  store->save.level = 18;
+  store->SaveJson();
+  EXPECT_EQ(OnDisk(), (SaveData{18, 250}));
+  EXPECT_FALSE(engine::FileExists(SaveFile() + ".tmp"));
+}
+
+TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
+  const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.iv};
+  const std::string damaged[] = {
+      "@@@@",                                                      // bad Base64
+      savecodec::Base64Encode(savecodec::Bytes(5, 1)),             // bad length
+      savecodec::EncodeFile({4, 4}, otherKey.key, otherKey.iv),    // bad padding (another key)
+      savecodec::Encrypt("{level:4}", key.key, key.iv),            // bad JSON
+  };
+  for (const std::string& content : damaged) {
+    std::filesystem::remove(SaveFile() + ".bad");
+    PutFile(content);
+    log.Clear();
+    engine::Scene scene;
+    SaveSystem* store = Start(scene, {0, 5});
+    EXPECT_EQ(store->save, (SaveData{0, 5})) << content;
+    EXPECT_FALSE(log.Contains("Logic.LoadJson"));
+    EXPECT_TRUE(log.Contains("does not decode")) << content;
+    for (const std::string& line : log.Lines()) {
+      EXPECT_EQ(line.find(kSettings.keyHex), std::string::npos);
+      EXPECT_EQ(line.find(kSettings.ivHex), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(SaveFile()), content);  // nothing moved until the next save
+
+    store->save.level = 1;
+    store->SaveJson();
+    EXPECT_EQ(ReadFile(SaveFile() + ".bad"), content);
+    EXPECT_EQ(OnDisk(), (SaveData{1, 5}));
+    store->SaveJson();  // the kept file is not overwritten by later saves
+    EXPECT_EQ(ReadFile(SaveFile() + ".bad"), content);
+  }
+}
+
+TEST_F(SaveSystemTest, InterruptedSaveLeavesTheOldRecord) {
+  engine::Scene scene;
+  SaveSystem* store = Start(scene, {2, 0});
+  store->beforeReplace = [] { return false; };
+  store->save.level = 3;
+  log.Clear();
+  store->SaveJson();
+  EXPECT_EQ(OnDisk(), (SaveData{2, 0}));
+  EXPECT_FALSE(log.Contains("Logic.SaveJson"));
+  EXPECT_TRUE(log.Contains("interrupted"));
+
+  // The next start reads the old record; its first save succeeds over the stale temporary file.
+  engine::Scene again;
+  SaveSystem* next = Start(again, {0, 0});
+  EXPECT_EQ(next->save, (SaveData{2, 0}));
+  next->save.level = 4;
+  next->SaveJson();
+  EXPECT_EQ(OnDisk(), (SaveData{4, 0}));
+}
+
+TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
+  engine::Scene scene;
+  auto* store = scene.CreateObject("Save")->AddComponent<SaveSystem>();  // key left at zero bytes
+  store->save = {6, 0};
+  engine::HeadlessRunner(scene).Frame();
+  EXPECT_TRUE(log.Contains("not set"));
+  EXPECT_FALSE(engine::FileExists(SaveFile()));
+  EXPECT_EQ(store->save, (SaveData{6, 0}));
+
+  // A data folder that cannot be created: an error line, the record in memory stays.
+  WriteFile(dir.Path() + "/blocker", "");
+  engine::DataFolder::Set(dir.Path() + "/blocker");
+  log.Clear();
+  engine::Scene other;
+  SaveSystem* blocked = Start(other, {7, 1});
+  EXPECT_TRUE(log.Contains("cannot create directory"));
+  EXPECT_EQ(blocked->save, (SaveData{7, 1}));
+}
+
+TEST_F(SaveSystemTest, LoadsBeforeOtherComponentsFirstFrame) {
+  PutFile(savecodec::EncodeFile({8, 0}, key.key, key.iv));
+  struct Reader : engine::Component {
+    int seen = -1;
+    void Start() override { seen = SaveSystem::ins->save.level; }
+  };
+  engine::Scene scene;
+  auto* reader = scene.CreateObject("Reader")->AddComponent<Reader>();  // created first
+  Start(scene);
+  EXPECT_EQ(reader->seen, 8);
+}
