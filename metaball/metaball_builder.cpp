@@ -127,9 +127,11 @@ __attribute__((target("avx2"))) void AddWithColorAvx2(const RowKernel& k, float*
   }
 }
 
+// Chosen once at start-up. JELLYRUN_NO_AVX2 set in the environment forces the four-point path, so
+// that the tests can check it on processors that have the eight-point one.
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && !std::getenv("JR_NOAVX");
+  return __builtin_cpu_supports("avx2") && !std::getenv("JELLYRUN_NO_AVX2");
 }();
 #else
 const bool kHasAvx2 = false;
