@@ -112,27 +112,34 @@ const std::array<CaseList, 256>& CaseLists() {
 }
 
 // Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
-// for every inside point x of the row.
+// for every inside point x of the row. Each word is built in a register and stored once.
 void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
   const float raised = T + kThresholdLift;
-  int x = 0;
 #if defined(__SSE2__)
   const __m128 tv = _mm_set1_ps(T), lift = _mm_set1_ps(kThresholdLift), rv = _mm_set1_ps(raised);
-  for (; x + 4 <= nx; x += 4) {
-    __m128 v = _mm_loadu_ps(p + x);
-    const __m128 in = _mm_cmple_ps(tv, v);
-    const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
-    if (_mm_movemask_ps(near)) {
-      v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
-      _mm_storeu_ps(p + x, v);
-    }
-    bits[x >> 6] |= static_cast<uint64_t>(_mm_movemask_ps(in)) << (x & 63);
-  }
 #endif
-  for (; x < nx; ++x) {
-    const bool inside = T <= p[x];
-    if (inside && p[x] - T < kThresholdLift) p[x] = raised;
-    bits[x >> 6] |= static_cast<uint64_t>(inside) << (x & 63);
+  for (int w0 = 0; w0 < nx; w0 += 64) {
+    const int end = std::min(nx, w0 + 64);
+    uint64_t word = 0;
+    int x = w0;
+#if defined(__SSE2__)
+    for (; x + 4 <= end; x += 4) {
+      __m128 v = _mm_loadu_ps(p + x);
+      const __m128 in = _mm_cmple_ps(tv, v);
+      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
+      if (_mm_movemask_ps(near)) {
+        v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
+        _mm_storeu_ps(p + x, v);
+      }
+      word |= static_cast<uint64_t>(_mm_movemask_ps(in)) << (x - w0);
+    }
+#endif
+    for (; x < end; ++x) {
+      const bool inside = T <= p[x];
+      if (inside && p[x] - T < kThresholdLift) p[x] = raised;
+      word |= static_cast<uint64_t>(inside) << (x - w0);
+    }
+    bits[w0 >> 6] = word;
   }
 }
 
