@@ -27,7 +27,7 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   in.ny = countY;
   in.nz = countZ;
   in.positions = positionMap.data();
-  // Working arrays are the call's own: the builder's state from BuildMetaballMesh stays untouched.
+  // Working arrays are not the builder's: its state from BuildMetaballMesh stays untouched.
   std::vector<float*> rows(static_cast<size_t>(countY) * countZ);
   for (size_t r = 0; r < rows.size(); ++r) rows[r] = powerMap.data() + r * countX;
   in.powerRows = rows.data();
@@ -36,7 +36,9 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   in.uDir = uDir;
   in.vDir = vDir;
   in.uvOffset = uvOffset;
-  metaball_detail::SurfaceScratch scratch;
+  // Edge and triangle maps kept per thread from one call to the next (they only grow), so a
+  // surface rebuilt every frame allocates nothing but its mesh.
+  thread_local metaball_detail::SurfaceScratch scratch;
   metaball_detail::ExtractSurface(in, scratch, *mesh);
   return mesh;
 }

@@ -112,27 +112,34 @@ const std::array<CaseList, 256>& CaseLists() {
 }
 
 // Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
-// for every inside point x of the row.
+// for every inside point x of the row. Each word is built in a register and stored once.
 void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
   const float raised = T + kThresholdLift;
-  int x = 0;
 #if defined(__SSE2__)
   const __m128 tv = _mm_set1_ps(T), lift = _mm_set1_ps(kThresholdLift), rv = _mm_set1_ps(raised);
-  for (; x + 4 <= nx; x += 4) {
-    __m128 v = _mm_loadu_ps(p + x);
-    const __m128 in = _mm_cmple_ps(tv, v);
-    const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
-    if (_mm_movemask_ps(near)) {
-      v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
-      _mm_storeu_ps(p + x, v);
-    }
-    bits[x >> 6] |= static_cast<uint64_t>(_mm_movemask_ps(in)) << (x & 63);
-  }
 #endif
-  for (; x < nx; ++x) {
-    const bool inside = T <= p[x];
-    if (inside && p[x] - T < kThresholdLift) p[x] = raised;
-    bits[x >> 6] |= static_cast<uint64_t>(inside) << (x & 63);
+  for (int w0 = 0; w0 < nx; w0 += 64) {
+    const int end = std::min(nx, w0 + 64);
+    uint64_t word = 0;
+    int x = w0;
+#if defined(__SSE2__)
+    for (; x + 4 <= end; x += 4) {
+      __m128 v = _mm_loadu_ps(p + x);
+      const __m128 in = _mm_cmple_ps(tv, v);
+      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
+      if (_mm_movemask_ps(near)) {
+        v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
+        _mm_storeu_ps(p + x, v);
+      }
+      word |= static_cast<uint64_t>(_mm_movemask_ps(in)) << (x - w0);
+    }
+#endif
+    for (; x < end; ++x) {
+      const bool inside = T <= p[x];
+      if (inside && p[x] - T < kThresholdLift) p[x] = raised;
+      word |= static_cast<uint64_t>(inside) << (x - w0);
+    }
+    bits[w0 >> 6] = word;
   }
 }
 
@@ -284,24 +291,140 @@ struct Extractor {
     }
   }
 
-  Vec3 Position(uint32_t i, int x, int y, int z) const {
-    if (in.grid) return in.grid->Position(x, y, z);
-    return in.positions[i];
+  // Raw gradient (central differences in grid steps) at an interior point, zero on the outer layer.
+  void RawGradient(int x, int y, int z, size_t row, float& gx, float& gy, float& gz) const {
+    if (x < 1 || y < 1 || z < 1 || x + 2 > nx || y + 2 > ny || z + 2 > nz) {
+      gx = gy = gz = 0.f;
+      return;
+    }
+    const float* P = in.powerRows[row];
+    gx = P[x + 1] - P[x - 1];
+    gy = in.powerRows[row + 1][x] - in.powerRows[row - 1][x];
+    gz = in.powerRows[row + ny][x] - in.powerRows[row - ny][x];
   }
 
-  float PowerAt(int x, int y, int z) const { return Row(y, z)[x]; }
+  // Vertices in batches: the inputs of a batch are gathered into one array per quantity, then a
+  // plain loop over those arrays (which the compiler vectorises) computes every attribute.
+  static constexpr int kBatch = 64;
+  struct Batch {
+    alignas(16) float pa[kBatch], pb[kBatch];
+    alignas(16) float ax[kBatch], ay[kBatch], az[kBatch], bx[kBatch], by[kBatch], bz[kBatch];
+    alignas(16) float gax[kBatch], gay[kBatch], gaz[kBatch], gbx[kBatch], gby[kBatch], gbz[kBatch];
+    alignas(16) float ca[4][kBatch], cb[4][kBatch];
+    alignas(16) float t[kBatch];
+    alignas(16) float px[kBatch], py[kBatch], pz[kBatch], u[kBatch], v[kBatch];
+    alignas(16) float nx[kBatch], ny[kBatch], nz[kBatch];
+    alignas(16) float col[3][kBatch], white[kBatch];
+  };
 
-  Vec3 Gradient(int x, int y, int z) const {
-    if (x < 1 || y < 1 || z < 1 || x + 2 > nx || y + 2 > ny || z + 2 > nz) return Vec3(0.f);
-    const float* P = Row(y, z);
-    Vec3 g(P[x + 1] - P[x - 1], PowerAt(x, y + 1, z) - PowerAt(x, y - 1, z),
-           PowerAt(x, y, z + 1) - PowerAt(x, y, z - 1));
-    const float len2 = Dot(g, g);
-    if (len2 > kGradientNormalizeMin) {
-      const float len = std::sqrt(len2);
-      g = Vec3(g.x / len, g.y / len, g.z / len);
+  void Gather(Batch& B, size_t first, int n, bool withColor) const {
+    for (int i = 0; i < n; ++i) {
+      const SurfaceScratch::PendingVertex& e = s.pending[first + i];
+      const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
+      const size_t ra = e.y + static_cast<size_t>(ny) * e.z, rb = y1 + static_cast<size_t>(ny) * z1;
+      B.pa[i] = in.powerRows[ra][e.x];
+      B.pb[i] = in.powerRows[rb][x1];
+      if (in.coord[0]) {
+        B.ax[i] = in.coord[0][e.x];
+        B.ay[i] = in.coord[1][e.y];
+        B.az[i] = in.coord[2][e.z];
+        B.bx[i] = in.coord[0][x1];
+        B.by[i] = in.coord[1][y1];
+        B.bz[i] = in.coord[2][z1];
+      } else {
+        const Vec3& pa = in.positions[e.a];
+        const Vec3& pb = in.positions[e.b];
+        B.ax[i] = pa.x, B.ay[i] = pa.y, B.az[i] = pa.z;
+        B.bx[i] = pb.x, B.by[i] = pb.y, B.bz[i] = pb.z;
+      }
+      RawGradient(e.x, e.y, e.z, ra, B.gax[i], B.gay[i], B.gaz[i]);
+      RawGradient(x1, y1, z1, rb, B.gbx[i], B.gby[i], B.gbz[i]);
+      if (withColor) {
+        for (int c = 0; c < 4; ++c) {
+          B.ca[c][i] = in.colorRows[c][ra][e.x];
+          B.cb[c][i] = in.colorRows[c][rb][x1];
+        }
+      }
     }
-    return g;
+  }
+
+  void Compute(Batch& B, int n, bool withColor) const {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 T4 = _mm_set1_ps(T), one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
+    const __m128 gradMin = _mm_set1_ps(kGradientNormalizeMin), normalMin = _mm_set1_ps(kNormalEpsilon);
+    const __m128 ux = _mm_set1_ps(in.uDir.x), uy = _mm_set1_ps(in.uDir.y), uz = _mm_set1_ps(in.uDir.z);
+    const __m128 vx = _mm_set1_ps(in.vDir.x), vy = _mm_set1_ps(in.vDir.y), vz = _mm_set1_ps(in.vDir.z);
+    const __m128 ox = _mm_set1_ps(in.uvOffset.x), oy = _mm_set1_ps(in.uvOffset.y), oz = _mm_set1_ps(in.uvOffset.z);
+    // Negation flips the sign bit only.
+    const __m128 flip = in.bReverse ? zero : _mm_set1_ps(-0.f);
+    auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+    auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
+    auto lerp = [](__m128 t, __m128 ta, __m128 b, __m128 a) { return _mm_add_ps(_mm_mul_ps(t, b), _mm_mul_ps(ta, a)); };
+    for (; i + 4 <= n; i += 4) {
+      const __m128 pa = _mm_load_ps(B.pa + i), pb = _mm_load_ps(B.pb + i);
+      const __m128 t = _mm_div_ps(_mm_sub_ps(T4, pa), _mm_sub_ps(pb, pa));
+      const __m128 ta = _mm_sub_ps(one, t);
+      _mm_store_ps(B.t + i, t);
+      const __m128 X = lerp(t, ta, _mm_load_ps(B.bx + i), _mm_load_ps(B.ax + i));
+      const __m128 Y = lerp(t, ta, _mm_load_ps(B.by + i), _mm_load_ps(B.ay + i));
+      const __m128 Z = lerp(t, ta, _mm_load_ps(B.bz + i), _mm_load_ps(B.az + i));
+      _mm_store_ps(B.px + i, X);
+      _mm_store_ps(B.py + i, Y);
+      _mm_store_ps(B.pz + i, Z);
+      const __m128 wx = _mm_add_ps(X, ox), wy = _mm_add_ps(Y, oy), wz = _mm_add_ps(Z, oz);
+      _mm_store_ps(B.u + i, dot(wx, wy, wz, ux, uy, uz));
+      _mm_store_ps(B.v + i, dot(wx, wy, wz, vx, vy, vz));
+      __m128 gax = _mm_load_ps(B.gax + i), gay = _mm_load_ps(B.gay + i), gaz = _mm_load_ps(B.gaz + i);
+      const __m128 la2 = dot(gax, gay, gaz, gax, gay, gaz);
+      const __m128 la = _mm_sqrt_ps(la2), ka = _mm_cmpgt_ps(la2, gradMin);
+      gax = select(ka, _mm_div_ps(gax, la), gax);
+      gay = select(ka, _mm_div_ps(gay, la), gay);
+      gaz = select(ka, _mm_div_ps(gaz, la), gaz);
+      __m128 gbx = _mm_load_ps(B.gbx + i), gby = _mm_load_ps(B.gby + i), gbz = _mm_load_ps(B.gbz + i);
+      const __m128 lb2 = dot(gbx, gby, gbz, gbx, gby, gbz);
+      const __m128 lb = _mm_sqrt_ps(lb2), kb = _mm_cmpgt_ps(lb2, gradMin);
+      gbx = select(kb, _mm_div_ps(gbx, lb), gbx);
+      gby = select(kb, _mm_div_ps(gby, lb), gby);
+      gbz = select(kb, _mm_div_ps(gbz, lb), gbz);
+      const __m128 nx0 = lerp(t, ta, gbx, gax), ny0 = lerp(t, ta, gby, gay), nz0 = lerp(t, ta, gbz, gaz);
+      const __m128 ln = _mm_sqrt_ps(dot(nx0, ny0, nz0, nx0, ny0, nz0));
+      const __m128 kn = _mm_cmpgt_ps(ln, normalMin);
+      _mm_store_ps(B.nx + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nx0, ln)), flip));
+      _mm_store_ps(B.ny + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(ny0, ln)), flip));
+      _mm_store_ps(B.nz + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nz0, ln)), flip));
+      if (withColor) {
+        const __m128 w = lerp(t, ta, _mm_load_ps(B.cb[3] + i), _mm_load_ps(B.ca[3] + i));
+        const __m128 white = _mm_cmple_ps(w, zero);
+        for (int c = 0; c < 3; ++c) {
+          const __m128 wc = lerp(t, ta, _mm_load_ps(B.cb[c] + i), _mm_load_ps(B.ca[c] + i));
+          _mm_store_ps(B.col[c] + i, select(white, one, _mm_div_ps(wc, w)));
+        }
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      const float t = (T - B.pa[i]) / (B.pb[i] - B.pa[i]);
+      const float ta = 1.f - t;
+      B.t[i] = t;
+      const Vec3 pos = t * Vec3(B.bx[i], B.by[i], B.bz[i]) + ta * Vec3(B.ax[i], B.ay[i], B.az[i]);
+      B.px[i] = pos.x, B.py[i] = pos.y, B.pz[i] = pos.z;
+      const Vec3 w = pos + in.uvOffset;
+      B.u[i] = Dot(w, in.uDir);
+      B.v[i] = Dot(w, in.vDir);
+      const Vec3 nrm = NormalizeNormal(t * NormalizeGradient(Vec3(B.gbx[i], B.gby[i], B.gbz[i])) +
+                                       ta * NormalizeGradient(Vec3(B.gax[i], B.gay[i], B.gaz[i])));
+      const Vec3 out = in.bReverse ? nrm : -nrm;
+      B.nx[i] = out.x, B.ny[i] = out.y, B.nz[i] = out.z;
+      if (withColor) {
+        const Vec4 wc = t * Vec4(B.cb[0][i], B.cb[1][i], B.cb[2][i], B.cb[3][i]) +
+                        ta * Vec4(B.ca[0][i], B.ca[1][i], B.ca[2][i], B.ca[3][i]);
+        const engine::Color col = AverageColor(wc);
+        B.col[0][i] = col.r, B.col[1][i] = col.g, B.col[2][i] = col.b;
+      }
+    }
   }
 
   void Vertices(engine::Mesh& mesh) {
@@ -313,30 +436,31 @@ struct Extractor {
     const bool withSkin = in.boneRows != nullptr;
     if (withColor) mesh.colors.resize(V);
     if (withSkin) mesh.boneWeights.resize(V);
-    for (size_t v = 0; v < V; ++v) {
-      const SurfaceScratch::PendingVertex& e = s.pending[v];
-      const int bx = e.x + (e.axis == 0), by = e.y + (e.axis == 1), bz = e.z + (e.axis == 2);
-      const size_t ra = e.y + static_cast<size_t>(ny) * e.z, rb = by + static_cast<size_t>(ny) * bz;
-      const float pa = in.powerRows[ra][e.x], pb = in.powerRows[rb][bx];
-      const float t = (T - pa) / (pb - pa);
-      const float ta = 1.f - t;
-      const Vec3 posA = Position(e.a, e.x, e.y, e.z);
-      const Vec3 posB = Position(e.b, bx, by, bz);
-      const Vec3 position = t * posB + ta * posA;
-      mesh.vertices[v] = position;
-      const Vec3 withOffset = position + in.uvOffset;
-      mesh.uv[v] = Vec2(Dot(withOffset, in.uDir), Dot(withOffset, in.vDir));
-      const Vec3 nrm = NormalizeNormal(t * Gradient(bx, by, bz) + ta * Gradient(e.x, e.y, e.z));
-      mesh.normals[v] = in.bReverse ? nrm : -nrm;
-      if (withColor) {
-        Vec4 ca, cb;
-        for (int c = 0; c < 4; ++c) {
-          ca[c] = in.colorRows[c][ra][e.x];
-          cb[c] = in.colorRows[c][rb][bx];
-        }
-        mesh.colors[v] = AverageColor(t * cb + ta * ca);
+    Batch B;
+    for (size_t first = 0; first < V; first += kBatch) {
+      const int n = static_cast<int>(std::min<size_t>(kBatch, V - first));
+      Gather(B, first, n, withColor);
+      Compute(B, n, withColor);
+      Vec3* pos = mesh.vertices.data() + first;
+      Vec2* uv = mesh.uv.data() + first;
+      Vec3* nrm = mesh.normals.data() + first;
+      for (int i = 0; i < n; ++i) {
+        pos[i] = Vec3(B.px[i], B.py[i], B.pz[i]);
+        uv[i] = Vec2(B.u[i], B.v[i]);
+        nrm[i] = Vec3(B.nx[i], B.ny[i], B.nz[i]);
       }
-      if (withSkin) mesh.boneWeights[v] = MergeBoneWeights(in.boneRows[ra][e.x], in.boneRows[rb][bx], t);
+      if (withColor) {
+        engine::Color* col = mesh.colors.data() + first;
+        for (int i = 0; i < n; ++i) col[i] = engine::Color{B.col[0][i], B.col[1][i], B.col[2][i], 1.f};
+      }
+      if (withSkin) {
+        for (int i = 0; i < n; ++i) {
+          const SurfaceScratch::PendingVertex& e = s.pending[first + i];
+          const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
+          const size_t ra = e.y + static_cast<size_t>(ny) * e.z, rb = y1 + static_cast<size_t>(ny) * z1;
+          mesh.boneWeights[first + i] = MergeBoneWeights(in.boneRows[ra][e.x], in.boneRows[rb][x1], B.t[i]);
+        }
+      }
     }
   }
 };

@@ -34,6 +34,16 @@ inline Vec3 NormalizeNormal(const Vec3& v) {
   return Vec3(0.f);
 }
 
+// Gradient direction: normalised only when its squared length exceeds the floor.
+inline Vec3 NormalizeGradient(const Vec3& g) {
+  const float len2 = Dot(g, g);
+  if (len2 > kGradientNormalizeMin) {
+    const float len = std::sqrt(len2);
+    return Vec3(g.x / len, g.y / len, g.z / len);
+  }
+  return g;
+}
+
 // Regular grid covering centre +- extent: half = ceil(extent / cell) + 1 points per side.
 struct GridSize {
   int half[3] = {1, 1, 1};
@@ -76,8 +86,8 @@ inline engine::Color AverageColor(const Vec4& w) {
 // point at one shared row (`sharedRow`), which then holds the value of every such point.
 struct SurfaceInput {
   int nx = 0, ny = 0, nz = 0;
-  // Either a regular grid, or one stored position per grid point.
-  const GridSize* grid = nullptr;
+  // Either the coordinates of a regular grid per axis, or one stored position per grid point.
+  const float* coord[3] = {nullptr, nullptr, nullptr};
   const Vec3* positions = nullptr;
   float* const* powerRows = nullptr;  // raised in place by the threshold pass
   const float* sharedRow = nullptr;
