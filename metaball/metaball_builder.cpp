@@ -300,7 +300,19 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
       RowKernel k{cx, ball.center.x, 0.f, 0.f, ball.radius, ball.density, ball.baseColor};
       const float dz = cz[z] - ball.center.z;
       k.dz2 = dz * dz;
-      for (int y = lo[1]; y <= hi[1]; ++y) {
+      int y0 = lo[1], y1 = hi[1];
+      if (clip) {
+        // Rows further than the ball's reach in y (plus two cells) are skipped below anyway; do not
+        // visit them.
+        const float restZ = reach2 - k.dz2;
+        if (!(restZ >= 0.f)) continue;
+        const float half = std::sqrt(restZ);
+        const float from = (ball.center.y - half - grid.origin.y) * invCell - 2.f;
+        const float to = (ball.center.y + half - grid.origin.y) * invCell + 2.f;
+        y0 = std::max(y0, static_cast<int>(std::clamp(from, -1.f, static_cast<float>(ny))));
+        y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
+      }
+      for (int y = y0; y <= y1; ++y) {
         const float dy = cy[y] - ball.center.y;
         k.dy2 = dy * dy;
         int x0 = lo[0], x1 = hi[0];
