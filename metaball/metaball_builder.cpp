@@ -27,6 +27,12 @@ using engine::Vec3;
 using engine::Vec4;
 using metaball_detail::PointBoneWeight;
 
+namespace {
+struct BallWindow {
+  int lo[3], hi[3];
+};
+}  // namespace
+
 struct MB::Workspace {
   std::vector<float> power;
   std::vector<float> color[4];  // red x power, green x power, blue x power, power
@@ -38,6 +44,7 @@ struct MB::Workspace {
   std::vector<float> sharedPower, sharedColor;
   std::vector<PointBoneWeight> sharedBones;
   std::vector<float> coord[3];  // grid point coordinates per axis
+  std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
   metaball_detail::SurfaceScratch surface;
 };
 
@@ -262,27 +269,50 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   const float* cx = w.coord[0].data();
   const float* cy = w.coord[1].data();
   const float* cz = w.coord[2].data();
+  // Each ball's window; the field is then built layer by layer in z, every layer taking the balls
+  // in their order, so that a layer's rows stay in cache while all balls add to them. Every point
+  // still receives the balls' powers in ball order.
+  Grow(w.windows, points.size());
   for (size_t p = 0; p < points.size(); ++p) {
     const MetaballPointInfo& ball = points[p];
-    int lo[3], hi[3];
+    BallWindow& win = w.windows[p];
     bool valid = true;
     for (int a = 0; a < 3 && valid; ++a) {
       valid = WindowBound(std::floor((ball.center[a] - center[a] - ball.radius) / cellSize), grid.half[a], 0,
-                          grid.res[a], lo[a]) &&
+                          grid.res[a], win.lo[a]) &&
               WindowBound(std::ceil((ball.center[a] - center[a] + ball.radius) / cellSize), grid.half[a], -1,
-                          grid.res[a] - 1, hi[a]);
+                          grid.res[a] - 1, win.hi[a]);
     }
-    if (!valid) continue;
-    // Beyond this squared distance (with a margin far above the rounding of the power's own
-    // arithmetic) the ball adds nothing; the x range below adds two cells on each side.
-    const bool clip = ball.radius > 0.f && ball.radius < 1e18f;
-    const float reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
-    const float invCell = 1.f / cellSize;
-    RowKernel k{cx, ball.center.x, 0.f, 0.f, ball.radius, ball.density, ball.baseColor};
-    for (int z = lo[2]; z <= hi[2]; ++z) {
+    if (!valid) win.lo[2] = 1, win.hi[2] = 0;
+  }
+  const float invCell = 1.f / cellSize;
+  for (int z = 0; z < nz; ++z) {
+    for (size_t p = 0; p < points.size(); ++p) {
+      const BallWindow& win = w.windows[p];
+      if (z < win.lo[2] || z > win.hi[2]) continue;
+      const MetaballPointInfo& ball = points[p];
+      const int* lo = win.lo;
+      const int* hi = win.hi;
+      // Beyond this squared distance (with a margin far above the rounding of the power's own
+      // arithmetic) the ball adds nothing; the x range below adds two cells on each side.
+      const bool clip = ball.radius > 0.f && ball.radius < 1e18f;
+      const float reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
+      RowKernel k{cx, ball.center.x, 0.f, 0.f, ball.radius, ball.density, ball.baseColor};
       const float dz = cz[z] - ball.center.z;
       k.dz2 = dz * dz;
-      for (int y = lo[1]; y <= hi[1]; ++y) {
+      int y0 = lo[1], y1 = hi[1];
+      if (clip) {
+        // Rows further than the ball's reach in y (plus two cells) are skipped below anyway; do not
+        // visit them.
+        const float restZ = reach2 - k.dz2;
+        if (!(restZ >= 0.f)) continue;
+        const float half = std::sqrt(restZ);
+        const float from = (ball.center.y - half - grid.origin.y) * invCell - 2.f;
+        const float to = (ball.center.y + half - grid.origin.y) * invCell + 2.f;
+        y0 = std::max(y0, static_cast<int>(std::clamp(from, -1.f, static_cast<float>(ny))));
+        y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
+      }
+      for (int y = y0; y <= y1; ++y) {
         const float dy = cy[y] - ball.center.y;
         k.dy2 = dy * dy;
         int x0 = lo[0], x1 = hi[0];

@@ -248,6 +248,21 @@ struct Extractor {
       const int dz = A == 0 ? j : A == 1 ? B : 0;
       off[e] = (dz ? L1 - L0 : 0) + (static_cast<ptrdiff_t>(dy) * nx + dx) * 3 + A;
     }
+    // Per case, its edges' vertex slots as offsets from the cube's base slot; they depend on the
+    // grid's x and y sizes and the layer's parity only, so they are kept from one call to the next.
+    if (s.caseOffNx != nx || s.caseOffNy != ny) {
+      s.caseOffNx = nx;
+      s.caseOffNy = ny;
+      s.caseOff[0].clear();
+      s.caseOff[1].clear();
+    }
+    std::vector<int32_t>& table = s.caseOff[z & 1];
+    if (table.empty()) {
+      table.resize(256 * 15);
+      for (int c = 0; c < 256; ++c) {
+        for (int k = 0; k < cases[c].count; ++k) table[c * 15 + k] = static_cast<int32_t>(off[cases[c].edge[k]]);
+      }
+    }
     for (int y = 0; y + 1 < ny; ++y) {
       const uint64_t* I00 = Bits(y, z);
       const uint64_t* I10 = Bits(y + 1, z);
@@ -271,7 +286,12 @@ struct Extractor {
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
           uint32_t* out = s.triangles.data() + triCount;
           if (!missing) {
-            for (int k = 0; k < list.count; ++k) out[k] = base[off[list.edge[k]]];
+            const int32_t* co = table.data() + c * 15;
+            for (int k = 0; k < list.count; k += 3) {
+              out[k] = base[co[k]];
+              out[k + 1] = base[co[k + 1]];
+              out[k + 2] = base[co[k + 2]];
+            }
             triCount += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.

@@ -109,6 +109,10 @@ struct SurfaceScratch {
     int x, y, z, axis;
   };
   std::vector<PendingVertex> pending;
+  // Per layer parity, per case: offsets of the case's edge vertex slots (for a grid of caseOffNx
+  // by caseOffNy points per layer).
+  std::vector<int32_t> caseOff[2];
+  int caseOffNx = 0, caseOffNy = 0;
 };
 
 // Threshold pass, gradient normals, vertices and triangles, written into `mesh` in this order:
