@@ -30,6 +30,10 @@ using metaball_detail::PointBoneWeight;
 namespace {
 struct BallWindow {
   int lo[3], hi[3];
+  // Beyond this squared distance (with a margin far above the rounding of the power's own
+  // arithmetic) the ball adds nothing; `clip` is false for a radius too small or too large to use it.
+  float reach2;
+  bool clip;
 };
 }  // namespace
 
@@ -284,6 +288,8 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
                           grid.res[a] - 1, win.hi[a]);
     }
     if (!valid) win.lo[2] = 1, win.hi[2] = 0;
+    win.clip = ball.radius > 0.f && ball.radius < 1e18f;
+    win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
   }
   const float invCell = 1.f / cellSize;
   for (int z = 0; z < nz; ++z) {
@@ -293,10 +299,9 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
       const MetaballPointInfo& ball = points[p];
       const int* lo = win.lo;
       const int* hi = win.hi;
-      // Beyond this squared distance (with a margin far above the rounding of the power's own
-      // arithmetic) the ball adds nothing; the x range below adds two cells on each side.
-      const bool clip = ball.radius > 0.f && ball.radius < 1e18f;
-      const float reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
+      // The x range below adds two cells on each side of the reach.
+      const bool clip = win.clip;
+      const float reach2 = win.reach2;
       RowKernel k{cx, ball.center.x, 0.f, 0.f, ball.radius, ball.density, ball.baseColor};
       const float dz = cz[z] - ball.center.z;
       k.dz2 = dz * dz;

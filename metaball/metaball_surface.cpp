@@ -383,6 +383,15 @@ struct Extractor {
       return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
     };
     auto lerp = [](__m128 t, __m128 ta, __m128 b, __m128 a) { return _mm_add_ps(_mm_mul_ps(t, b), _mm_mul_ps(ta, a)); };
+    // A grid point's gradient scaled to unit length where it is long enough, else left as it is.
+    auto unitGradient = [&](const float* gx, const float* gy, const float* gz, __m128& x, __m128& y, __m128& z) {
+      x = _mm_load_ps(gx + i), y = _mm_load_ps(gy + i), z = _mm_load_ps(gz + i);
+      const __m128 len2 = dot(x, y, z, x, y, z);
+      const __m128 len = _mm_sqrt_ps(len2), longEnough = _mm_cmpgt_ps(len2, gradMin);
+      x = select(longEnough, _mm_div_ps(x, len), x);
+      y = select(longEnough, _mm_div_ps(y, len), y);
+      z = select(longEnough, _mm_div_ps(z, len), z);
+    };
     for (; i + 4 <= n; i += 4) {
       const __m128 pa = _mm_load_ps(B.pa + i), pb = _mm_load_ps(B.pb + i);
       const __m128 t = _mm_div_ps(_mm_sub_ps(T4, pa), _mm_sub_ps(pb, pa));
@@ -397,18 +406,9 @@ struct Extractor {
       const __m128 wx = _mm_add_ps(X, ox), wy = _mm_add_ps(Y, oy), wz = _mm_add_ps(Z, oz);
       _mm_store_ps(B.u + i, dot(wx, wy, wz, ux, uy, uz));
       _mm_store_ps(B.v + i, dot(wx, wy, wz, vx, vy, vz));
-      __m128 gax = _mm_load_ps(B.gax + i), gay = _mm_load_ps(B.gay + i), gaz = _mm_load_ps(B.gaz + i);
-      const __m128 la2 = dot(gax, gay, gaz, gax, gay, gaz);
-      const __m128 la = _mm_sqrt_ps(la2), ka = _mm_cmpgt_ps(la2, gradMin);
-      gax = select(ka, _mm_div_ps(gax, la), gax);
-      gay = select(ka, _mm_div_ps(gay, la), gay);
-      gaz = select(ka, _mm_div_ps(gaz, la), gaz);
-      __m128 gbx = _mm_load_ps(B.gbx + i), gby = _mm_load_ps(B.gby + i), gbz = _mm_load_ps(B.gbz + i);
-      const __m128 lb2 = dot(gbx, gby, gbz, gbx, gby, gbz);
-      const __m128 lb = _mm_sqrt_ps(lb2), kb = _mm_cmpgt_ps(lb2, gradMin);
-      gbx = select(kb, _mm_div_ps(gbx, lb), gbx);
-      gby = select(kb, _mm_div_ps(gby, lb), gby);
-      gbz = select(kb, _mm_div_ps(gbz, lb), gbz);
+      __m128 gax, gay, gaz, gbx, gby, gbz;
+      unitGradient(B.gax, B.gay, B.gaz, gax, gay, gaz);
+      unitGradient(B.gbx, B.gby, B.gbz, gbx, gby, gbz);
       const __m128 nx0 = lerp(t, ta, gbx, gax), ny0 = lerp(t, ta, gby, gay), nz0 = lerp(t, ta, gbz, gaz);
       const __m128 ln = _mm_sqrt_ps(dot(nx0, ny0, nz0, nx0, ny0, nz0));
       const __m128 kn = _mm_cmpgt_ps(ln, normalMin);
