@@ -203,10 +203,12 @@ float Autopilot::TargetOffset() const {
           score -= std::max(0.f, b.half + bodyHalf - std::abs(b.lateral - x)) * 10.f;
       score -= travel * 0.4f;
     } else {
-      score = clearAhead(x, x, horizon) - travel * 0.4f;
+      // Pickups count only on a clear choice, and only those before the first obstacle.
+      const float clear = clearAhead(x, x, horizon);
+      score = clear - travel * 0.4f;
+      for (const Vec2& p : pickups)
+        if (std::abs(p.y - x) < 0.5f && clear > p.x) score += 2.5f;
     }
-    for (const Vec2& p : pickups)
-      if (score > -1000.f && std::abs(p.y - x) < 0.5f && clearAhead(x, x, horizon) > p.x) score += 2.5f;
     if (std::abs(x - aimed) < 0.05f) score += 0.6f;  // no dithering between equal choices
     if (score > bestScore) {
       bestScore = score;
