@@ -9,7 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 
