@@ -23,4 +23,10 @@ bool RenameFile(const std::string& from, const std::string& to, std::string& err
 
 bool FileExists(const std::string& path);
 
+// Storage that keeps files in memory until they are copied out (a browser page's) sets a
+// hook here; it runs after every completed write of a data file (a replaced file, an
+// appended line). Empty by default.
+void SetFileWrittenHook(std::function<void()> hook);
+void NotifyFileWritten();
+
 }  // namespace engine

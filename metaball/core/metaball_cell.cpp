@@ -1,14 +1,13 @@
 #include "metaball/core/metaball_cell.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "engine/core/decimal_text.h"
 #include "engine/core/error.h"
 
 using engine::Quat;
@@ -70,12 +69,13 @@ float ParseComponent(std::string_view entry, std::string_view field) {
   const std::string_view f = Trim(field);
   if (f.empty()) FailEntry(entry, "empty component");
   float value = 0.f;
-  const char* first = f.data();
-  const char* last = f.data() + f.size();
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != last) FailEntry(entry, "malformed component \"" + std::string(f) + "\"");
-  if (!std::isfinite(value)) FailEntry(entry, "component is not a finite number \"" + std::string(f) + "\"");
-  return value;
+  switch (engine::ParseDecimalFloat(f, value)) {
+    case engine::DecimalResult::Ok: return value;
+    case engine::DecimalResult::OutOfRange:
+      FailEntry(entry, "component is not a finite number \"" + std::string(f) + "\"");
+    case engine::DecimalResult::Malformed: break;
+  }
+  FailEntry(entry, "malformed component \"" + std::string(f) + "\"");
 }
 
 // Shortest-arc rotation turning direction `from` onto direction `to`; identity when either is zero.
