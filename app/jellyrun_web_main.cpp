@@ -47,11 +47,22 @@ EM_JS(void, ReportToPage, (const char* message), {
   if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
 });
 
+// The autopilot's finger moves wait in `moves` until the test takes them; `busy` is set
+// while it plays them back as touches.
 EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
-  (Module.jellyrunCoachTouches = Module.jellyrunCoachTouches || []).push([phase, x, y]);
+  var coach = Module.jellyrunCoach = Module.jellyrunCoach || {moves: [], busy: false};
+  coach.moves.push([phase, x, y]);
+});
+
+EM_JS(int, CoachMovesDelivered, (), {
+  var coach = Module.jellyrunCoach;
+  return !coach || (!coach.busy && coach.moves.length === 0) ? 1 : 0;
 });
 
 void Frame() {
+  // The autopilot looks at the game again only once its last moves have come back as
+  // touches, so it never steers on a picture that is frames old.
+  if (page->coach) page->coach->enabled = CoachMovesDelivered() != 0;
   if (page->runner->Frame()) return;
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());

@@ -25,6 +25,35 @@ int cssWidth = 1, cssHeight = 1;
 long activeTouch = -1;
 bool mouseDown = false;
 
+// Touch listeners of the page's own, so that a touch is only cancelled where the browser
+// allows it (a touch that began during a scroll cannot be). Each changed touch goes to
+// jellyrun_platform_touch below in CSS pixels of the canvas.
+EM_JS(void, ListenForTouches, (), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  var listen = function(type, phase) {
+    var handler = function(e) {
+      if (e.cancelable) e.preventDefault();  // no scrolling, zooming or mouse events made up from it
+      var r = canvas.getBoundingClientRect();
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i];
+        _jellyrun_platform_touch(phase, t.identifier, t.clientX - r.left, t.clientY - r.top);
+      }
+    };
+    canvas.addEventListener(type, handler, {passive: false});
+    (Module.jellyrunTouchListeners = Module.jellyrunTouchListeners || []).push([type, handler]);
+  };
+  listen("touchstart", 0);
+  listen("touchmove", 1);
+  listen("touchend", 2);
+  listen("touchcancel", 2);
+});
+
+EM_JS(void, StopListeningForTouches, (), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  (Module.jellyrunTouchListeners || []).forEach(function(l) { canvas.removeEventListener(l[0], l[1]); });
+  Module.jellyrunTouchListeners = [];
+});
+
 }  // namespace
 
 Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight) {
@@ -62,37 +91,7 @@ bool Window::Open(const Options&, std::string* error) {
   window_ = reinterpret_cast<GLFWwindow*>(this);  // marks the window open
   PollEvents();
 
-  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenTouchEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_ || activeTouch >= 0) return EM_TRUE;
-    for (int i = 0; i < e->numTouches; ++i) {
-      if (!e->touches[i].isChanged) continue;
-      activeTouch = e->touches[i].identifier;
-      page->scene_->input.QueuePointer({PointerPhase::Down, page->ToPixels(e->touches[i].targetX, e->touches[i].targetY), 0});
-      break;
-    }
-    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
-  });
-  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenTouchEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_) return EM_TRUE;
-    for (int i = 0; i < e->numTouches; ++i) {
-      if (!e->touches[i].isChanged || e->touches[i].identifier != activeTouch) continue;
-      const Vec2 p = page->ToPixels(e->touches[i].targetX, e->touches[i].targetY);
-      page->scene_->input.SetMousePosition(p);
-      page->scene_->input.QueuePointer({PointerPhase::Drag, p, 0});
-    }
-    return EM_TRUE;
-  });
-  const auto lift = [](int, const EmscriptenTouchEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_) return EM_TRUE;
-    for (int i = 0; i < e->numTouches; ++i) {
-      if (!e->touches[i].isChanged || e->touches[i].identifier != activeTouch) continue;
-      activeTouch = -1;
-      page->scene_->input.QueuePointer({PointerPhase::Up, page->ToPixels(e->touches[i].targetX, e->touches[i].targetY), 0});
-    }
-    return EM_TRUE;
-  };
-  emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, lift);
-  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, lift);
+  ListenForTouches();
 
   // The mouse, for a desktop browser: the left button drags like a finger.
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
@@ -137,6 +136,7 @@ bool Window::Open(const Options&, std::string* error) {
 void Window::Close() {
   if (!window_) return;
   emscripten_html5_remove_all_event_listeners();
+  StopListeningForTouches();
   if (context > 0) emscripten_webgl_destroy_context(context);
   context = 0;
   page = nullptr;
@@ -175,3 +175,26 @@ void Window::SwapBuffers() {
 double Window::Now() { return emscripten_get_now() / 1000.0; }
 
 }  // namespace engine
+
+// One changed touch: phase 0 start, 1 move, 2 end or cancel; x and y in CSS pixels of the canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_platform_touch(int phase, int id, double x, double y) {
+  using engine::PointerPhase;
+  engine::Window* w = engine::page;
+  if (!w || !w->AttachedScene()) return;
+  engine::Input& input = w->AttachedScene()->input;
+  const engine::Vec2 p = w->ToPixels(x, y);
+  if (phase == 0) {
+    if (engine::activeTouch >= 0) return;
+    engine::activeTouch = id;
+    input.SetMousePosition(p);
+    input.QueuePointer({PointerPhase::Down, p, 0});
+  } else if (id == engine::activeTouch) {
+    input.SetMousePosition(p);
+    if (phase == 1) {
+      input.QueuePointer({PointerPhase::Drag, p, 0});
+    } else {
+      engine::activeTouch = -1;
+      input.QueuePointer({PointerPhase::Up, p, 0});
+    }
+  }
+}
