@@ -427,3 +427,26 @@ TEST(PieceLoss, APieceLostDuringItsFlightIsNotSeated) {
   EXPECT_EQ(flyer->transform().Parent(), s.deadParent);
   EXPECT_EQ(s.endLevel, std::vector<bool>{false});
 }
+
+TEST(PieceLoss, TheLossEventNamesEveryPieceTheRunningBlobGaveUpAndNothingElse) {
+  Running s(1.f);
+  std::vector<Jelly*> lost;
+  s.player->onLoseJelly.Add([&](Jelly* j) { lost.push_back(j); });
+  // A free pickup dying on an obstacle is no loss of the blob's.
+  s.Pickup({4.f, 0.5f, 5.f}, 0.2f);
+  s.Box({4.f, 0.5f, 5.f}, {0.5f, 0.5f, 0.5f});
+  s.run.Frames(3);
+  ASSERT_EQ(s.onDeadCount, 1);
+  EXPECT_TRUE(lost.empty());
+  // A wall takes every piece; the centre's loss takes its child slots' pieces along.
+  std::vector<Jelly*> pieces;
+  for (Slot* slot : s.blobSlots) pieces.push_back(slot->jelly.Get());
+  s.Box({0.f, 1.f, 12.f}, {10.f, 5.f, 0.5f});
+  s.RunToZ(14.f);
+  ASSERT_EQ(s.endLevel, std::vector<bool>{false});
+  EXPECT_EQ(lost.size(), 4u);
+  for (Jelly* piece : pieces) EXPECT_EQ(std::count(lost.begin(), lost.end(), piece), 1);
+  // After the end nothing more is lost.
+  s.player->SubtractJelly(pieces[0]);
+  EXPECT_EQ(lost.size(), 4u);
+}

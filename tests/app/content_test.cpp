@@ -1,10 +1,13 @@
-// The shipped blob: its slot sets keep the layout rules, and a caught pickup becomes a plain piece.
+// The shipped content: the blob's slot sets keep the layout rules, a caught pickup becomes a
+// plain piece, the HUD's frame-rate label is filled.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "app/content/blob.h"
+#include "app/content/hud.h"
+#include "engine/ui/ui_system.h"
 #include "engine/core/error.h"
 #include "engine/core/headless.h"
 #include "engine/physics/collider.h"
@@ -123,4 +126,16 @@ TEST(Pickup, ACaughtPickupStopsTurningAndLosesItsCatchSphere) {
   const engine::Quat caught = pickup->transform().Rotation();
   run.Frames(5);
   EXPECT_LT((1.f - std::abs(glm::dot(pickup->transform().Rotation(), caught))), 1e-6f);
+}
+
+TEST(Hud, TheFrameRateLabelShowsTheFramesOfEachSecond) {
+  engine::Scene scene;
+  scene.AddSystem(std::make_unique<engine::UiSystem>());
+  content::Hud hud;
+  content::BuildHud(scene, hud);
+  engine::HeadlessRunner run(scene, 1.f / 50.f);
+  run.Frames(55);
+  ASSERT_NE(hud.fpsText, nullptr);
+  ASSERT_FALSE(hud.fpsText->text.empty());
+  EXPECT_NEAR(std::stoi(hud.fpsText->text), 50, 2);
 }
