@@ -82,8 +82,23 @@ namespace {
 
 // The count in single-precision general notation with up to seven significant digits.
 std::string FormatCount(double count) {
-  if (!std::isfinite(count)) return "Infinity";
+  if (!(count <= static_cast<double>(std::numeric_limits<float>::max()))) return "Infinity";
   return fmt::format("{:.7G}", static_cast<float>(count));
+}
+
+// A field that overflows single precision (huge densities, or huge ones of both signs that
+// cancel) yields vertices, normals or colours that are not numbers; such a mesh is refused
+// rather than handed on.
+std::optional<std::string> CheckFinite(const engine::Mesh& mesh) {
+  const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  bool ok = true;
+  for (const Vec3& v : mesh.vertices) ok = ok && finite(v);
+  for (const Vec3& n : mesh.normals) ok = ok && finite(n);
+  for (const engine::Color& c : mesh.colors)
+    ok = ok && std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+  if (ok) return std::nullopt;
+  return std::string("The metaball field overflows single precision (densities too large); no mesh was built.\n") +
+         "Make the balls' densities smaller";
 }
 
 std::optional<std::string> CheckGrid(const Bounds& box, float cellSize) {
@@ -114,6 +129,18 @@ void MetaballBuilder::AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCe
                                                      std::vector<MetaballPointInfo>& ballPoints,
                                                      const engine::Template<MetaballCellObject>& cellObjTemplate) {
   if (!root) throw engine::Error("a skinned metaball mesh needs a root transform for its bones");
+  if (cellObjTemplate) {
+    // Every bone object made from the template keeps a reference to its cell, so each cell must
+    // be shared; checked before any bone is made.
+    int unshared = 0;
+    rootCell.DoForeachSkinnedCell([&unshared](SkinnedMetaballCell& c) {
+      if (c.weak_from_this().expired()) ++unshared;
+    });
+    if (unshared > 0)
+      throw engine::Error(fmt::format("a skinned metaball mesh with a cell object template needs every cell held "
+                                      "by a std::shared_ptr ({} cell(s) are not)",
+                                      unshared));
+  }
   engine::Scene& scene = root->gameObject().scene();
   const auto n = static_cast<size_t>(rootCell.CellCount());
   bones.clear();
@@ -131,7 +158,7 @@ void MetaballBuilder::AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCe
     engine::GameObject* boneObject = nullptr;
     if (cellObjTemplate) {
       MetaballCellObject* made = scene.Clone(cellObjTemplate);
-      made->Setup(c.weak_from_this().lock());  // null for a cell not held by a shared_ptr
+      made->Setup(c.shared_from_this());
       boneObject = &made->gameObject();
     } else {
       boneObject = scene.CreateObject("Bone");
@@ -175,6 +202,10 @@ std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterf
   }
   BuildMetaballMesh(*mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
                     false, withColor);
+  if (auto refusal = CheckFinite(*mesh)) {
+    out_mesh = std::make_shared<engine::Mesh>();
+    return refusal;
+  }
   out_mesh = mesh;
   return std::nullopt;
 }
@@ -201,7 +232,12 @@ std::optional<std::string> MetaballBuilder::CreateMeshWithSkeleton(
   }
   BuildMetaballMesh(*mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
                     true, withColor);
-  out_mesh = mesh;
   out_bones = bones;
+  if (auto refusal = CheckFinite(*mesh)) {
+    out_mesh = std::make_shared<engine::Mesh>();
+    out_mesh->bindposes = bindPoses;
+    return refusal;
+  }
+  out_mesh = mesh;
   return std::nullopt;
 }

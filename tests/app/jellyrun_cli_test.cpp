@@ -97,6 +97,7 @@ TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
 TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
   std::ofstream(Path("broken.json")) << "{\"forwardSpeed\": ";
   std::ofstream(Path("unknown.json")) << "{\"warpSpeed\": 3}";
+  std::ofstream(Path("overflow.json")) << "{\"forwardSpeed\": 1e999}";
   struct Case {
     std::string arguments;
     std::string message;
@@ -109,6 +110,7 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --tuning " + Path("missing.json"), "missing.json"},
       {"--headless --tuning " + Path("broken.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},
+      {"--headless --tuning " + Path("overflow.json"), "not valid JSON"},
   };
   for (const Case& c : cases) {
     const RunResult run = RunJellyrun(c.arguments + " --data-dir " + Path("data"));

@@ -30,6 +30,9 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"fowardSpeed": 3})", "unknown value \"fowardSpeed\""},
       {R"({"forwardSpeed": "fast"})", "\"forwardSpeed\" must be"},
       {R"({"maxCountJelly": 2.5})", "\"maxCountJelly\" must be"},
+      {R"({"forwardSpeed": 1e39})", "\"forwardSpeed\" must be a finite number"},
+      {R"({"countGroup": 4294967297})", "\"countGroup\" must be an integer within 32 bits"},
+      {R"({"countGroup": -2147483649})", "\"countGroup\" must be an integer within 32 bits"},
   };
   for (const Case& c : cases) {
     Tuning tuning;
