@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
 
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
-  cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  auto* headless = cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
+      ->needs(headless);
   cli.add_flag("--autoplay", o.autoplay, "let the autopilot play through the real input path");
   cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : kUsage;
+  }
+  if (o.app.noRender && !o.app.screenshotPath.empty()) {
+    std::fprintf(stderr, "jellyrun: --screenshot needs rendering and cannot be combined with --no-render\n");
+    return kUsage;
   }
   o.app.screenshotAt = o.at;
   o.app.fixedFrameTime = o.app.headless;
