@@ -2,6 +2,7 @@
 // autopilot, screenshots, and the errors for bad command lines and tuning files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,7 +39,8 @@ class JellyrunCli : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("jellyrun_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("jellyrun_cli_" + std::to_string(getpid()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -51,7 +51,7 @@ TEST(StopSignal, TermAndIntEndTheRunWithItsReport) {
   };
   for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
     SCOPED_TRACE(c.signal);
-    const fs::path dir = fs::temp_directory_path() / ("jellyrun_stop_signal_" + std::to_string(c.signal));
+    const fs::path dir = fs::temp_directory_path() / ("jellyrun_stop_signal_" + std::to_string(getpid()) + "_" + std::to_string(c.signal));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const pid_t pid = StartGame(dir);

@@ -1,6 +1,7 @@
 #include "app/tuning.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -46,7 +47,7 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
 }
 
 TEST(Tuning, FileErrorsNameTheFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "jellyrun_tuning_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("jellyrun_tuning_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto broken = dir / "broken.json";
   std::ofstream(broken) << "{\"forwardSpeed\": ";

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -131,7 +132,7 @@ class JellyMesh : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("jelly_mesh_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("jelly_mesh_test_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
