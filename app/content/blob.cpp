@@ -1,5 +1,6 @@
 #include "app/content/blob.h"
 
+#include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
 #include "app/content/visuals.h"
 #include "engine/anim/animator.h"
@@ -139,6 +140,7 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   seed->meshFilter = surface->GetComponent<engine::MeshFilter>();
   seed->gridSize = tuning.gridSize;
   seed->powerThreshold = tuning.powerThreshold;
+  ShowMetaballErrorsOnOverlay(*seed);
   surface->AddComponent<AutoUpdate>();
   return player;
 }

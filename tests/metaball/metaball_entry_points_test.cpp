@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
+#include "metaball/scene/metaball_skeleton.h"
 
 using engine::Bounds;
 using engine::Vec3;
@@ -184,8 +185,8 @@ TEST(MetaballEntryPoints, SkeletonBonesAreNamedPlacedAndParented) {
   Skeleton s;
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.1f, kU, kV,
-                                                                        kNoOffset, mesh, bones);
+  const auto error =
+      CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh, bones);
   ASSERT_FALSE(error) << *error;
   ASSERT_EQ(bones.size(), 4u);  // pre-order: root, child, grandchild, arm
   EXPECT_EQ(bones[0]->gameObject().name, "Bone");
@@ -219,8 +220,8 @@ TEST(MetaballEntryPoints, SkeletonUsesTheCellTemplateAndMakesBonesAlsoWhenRefuse
   };
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.001f, kU, kV,
-                                                                        kNoOffset, mesh, bones, tmpl);
+  const auto error = CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.001f, kU, kV,
+                                            kNoOffset, mesh, bones, tmpl);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->rfind("Too many grid cells for building mesh (", 0), 0u);
   EXPECT_EQ(made, 4);
@@ -247,13 +248,13 @@ TEST(MetaballEntryPoints, SkeletonWithATemplateRefusesCellsThatAreNotShared) {
   };
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  EXPECT_THROW(MetaballBuilder::Instance().CreateMeshWithSkeleton(onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
+  EXPECT_THROW(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
                                                                   bones, tmpl),
                engine::Error);
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(bones.empty());
   // Without a template no cell reference is kept, so such a tree still builds.
-  EXPECT_FALSE(MetaballBuilder::Instance().CreateMeshWithSkeleton(onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
+  EXPECT_FALSE(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
                                                                   bones));
   EXPECT_EQ(bones.size(), 2u);
 }
