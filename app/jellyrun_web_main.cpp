@@ -37,6 +37,8 @@ struct Page {
   GameScene game;
   std::unique_ptr<engine::AppRunner> runner;
   Autopilot* coach = nullptr;
+  float coachStep = 0.f;       // the autopilot's own finger step per frame
+  int coachFramesWaited = 0;   // frames since it last looked
 };
 
 Page* page = nullptr;
@@ -62,7 +64,14 @@ EM_JS(int, CoachMovesDelivered, (), {
 void Frame() {
   // The autopilot looks at the game again only once its last moves have come back as
   // touches, so it never steers on a picture that is frames old.
-  if (page->coach) page->coach->enabled = CoachMovesDelivered() != 0;
+  // It then moves the finger as far as it would have in the frames it sat out, so the
+  // finger keeps the autopilot's speed.
+  if (page->coach) {
+    const bool delivered = CoachMovesDelivered() != 0;
+    page->coach->maxFingerStep = page->coachStep * static_cast<float>(1 + page->coachFramesWaited);
+    page->coachFramesWaited = delivered ? 0 : page->coachFramesWaited + 1;
+    page->coach->enabled = delivered;
+  }
   if (page->runner->Frame()) return;
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
@@ -135,6 +144,8 @@ EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
   if (on && !page->coach) {
     page->coach = page->scene.CreateObject("Coach")->AddComponent<Autopilot>();
     page->coach->game = &page->game;
+    page->coachStep = page->coach->maxFingerStep;
+    page->coachFramesWaited = 0;
     page->coach->emit = [](const engine::PointerEvent& e) {
       double w = 0, h = 0;
       emscripten_get_element_css_size("#canvas", &w, &h);
