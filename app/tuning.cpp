@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
@@ -59,19 +60,42 @@ const std::map<std::string, Setter>& Fields() {
   return fields;
 }
 
+std::string KnownNames() {
+  std::string names;
+  for (const auto& field : Fields()) names += (names.empty() ? "" : ", ") + field.first;
+  return names;
+}
+
+// Values with which a level could never be played to its end.
+void Validate(const Tuning& t) {
+  const struct {
+    const char* name;
+    float value;
+  } positive[] = {{"forwardSpeed", t.forwardSpeed}, {"pieceLength", t.pieceLength}, {"gridSize", t.gridSize}};
+  for (const auto& p : positive)
+    if (!(p.value > 0.f))
+      throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "
+                                      "finish",
+                                      p.name, p.value));
+}
+
 }  // namespace
 
 void Tuning::Apply(const nlohmann::json& json) {
   if (!json.is_object()) throw engine::Error("tuning: expected a JSON object of values");
+  Tuning applied = *this;
   for (const auto& [name, value] : json.items()) {
     auto it = Fields().find(name);
-    if (it == Fields().end()) throw engine::Error("tuning: unknown value \"" + name + "\"");
+    if (it == Fields().end())
+      throw engine::Error("tuning: unknown value \"" + name + "\"; the known values are " + KnownNames());
     try {
-      it->second(*this, value);
+      it->second(applied, value);
     } catch (const std::invalid_argument& expected) {
       throw engine::Error("tuning: \"" + name + "\" must be " + expected.what());
     }
   }
+  Validate(applied);
+  *this = applied;
 }
 
 void Tuning::ApplyFile(const std::string& path) {

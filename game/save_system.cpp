@@ -79,6 +79,7 @@ void SaveSystem::CreateFileSave() {
   std::string error;
   if (!engine::CreateDirectories(savePatch + "/Save", error)) {
     engine::LogError("SaveSystem: {}", error);
+    ++saveFailures_;
     return;
   }
   SaveJson();
@@ -87,14 +88,19 @@ void SaveSystem::CreateFileSave() {
 void SaveSystem::SaveJson() {
   if (!folderKnown_) {
     engine::LogError("SaveSystem: the data folder is not known; the progress is not saved");
+    ++saveFailures_;
     return;
   }
-  if (!KeyUsable()) return;
+  if (!KeyUsable()) {
+    ++saveFailures_;
+    return;
+  }
   const std::string path = SaveFilePath();
   std::string error;
   if (loadedFileDamaged_) {
     if (engine::FileExists(path) && !engine::RenameFile(path, BadFilePath(), error)) {
       engine::LogError("SaveSystem: {}; the progress is not saved so that the old file is not lost", error);
+      ++saveFailures_;
       return;
     }
     loadedFileDamaged_ = false;
@@ -102,6 +108,7 @@ void SaveSystem::SaveJson() {
   const std::string content = encrypt(savecodec::RecordJson(save));
   if (!engine::ReplaceFileAtomically(path, content, error, beforeReplace)) {
     engine::LogError("SaveSystem: {}", error);
+    ++saveFailures_;
     return;
   }
   engine::LogDebug("{} Logic.SaveJson", Since());

@@ -39,6 +39,10 @@ class SaveSystem : public engine::Component {
   // The key pair from the environment or the scene settings.
   void ApplyKey(const SaveKey& key);
 
+  // Saves (the creation of the first file included) that wrote nothing; the game goes on
+  // without them, the program reports them at its end.
+  int SaveFailures() const { return saveFailures_; }
+
   std::string SaveFilePath() const { return savePatch + "/Save/Save.save"; }
   std::string BadFilePath() const { return SaveFilePath() + ".bad"; }
 
@@ -55,5 +59,6 @@ class SaveSystem : public engine::Component {
   std::string Since() const;
 
   bool folderKnown_ = false;
+  int saveFailures_ = 0;
   bool loadedFileDamaged_ = false;  // the file on disk did not load and is not yet kept aside
 };

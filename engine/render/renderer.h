@@ -54,6 +54,9 @@ class Renderer : public SceneSystem {
   // GL buffer objects alive for meshes (vertex and index buffers).
   size_t LiveBufferCount() const;
   size_t MeshesUploaded() const { return uploads_; }
+  // GL objects (vertex arrays, buffers, targets, textures, shaders, programs) this renderer has
+  // created so far; in steady play it stays put from frame to frame.
+  size_t GlObjectsCreated() const;
   bool IsGles() const;
   // Frees every GL object now (call while the context is still current, before it goes).
   void ReleaseGl();

@@ -114,10 +114,12 @@ TEST_F(SaveSystemTest, InterruptedSaveLeavesTheOldRecord) {
   store->beforeReplace = [] { return false; };
   store->save.level = 3;
   log.Clear();
+  EXPECT_EQ(store->SaveFailures(), 0);
   store->SaveJson();
   EXPECT_EQ(OnDisk(), (SaveData{2, 0}));
   EXPECT_FALSE(log.Contains("Logic.SaveJson"));
   EXPECT_TRUE(log.Contains("interrupted"));
+  EXPECT_EQ(store->SaveFailures(), 1);  // counted, so that the program can report it
 
   // The next start reads the old record; its first save succeeds over the stale temporary file.
   engine::Scene again;
@@ -145,6 +147,9 @@ TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
   SaveSystem* blocked = Start(other, {7, 1});
   EXPECT_TRUE(log.Contains("cannot create directory"));
   EXPECT_EQ(blocked->save, (SaveData{7, 1}));
+  EXPECT_EQ(blocked->SaveFailures(), 1);
+  blocked->SaveJson();
+  EXPECT_EQ(blocked->SaveFailures(), 2);
 }
 
 TEST_F(SaveSystemTest, LoadsBeforeOtherComponentsFirstFrame) {

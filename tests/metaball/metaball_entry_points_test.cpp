@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
+#include "metaball/scene/metaball_skeleton.h"
 
 using engine::Bounds;
 using engine::Vec3;
@@ -181,8 +182,8 @@ TEST(MetaballEntryPoints, SkeletonBonesAreNamedPlacedAndParented) {
   Skeleton s;
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.1f, kU, kV,
-                                                                        kNoOffset, mesh, bones);
+  const auto error =
+      CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh, bones);
   ASSERT_FALSE(error) << *error;
   ASSERT_EQ(bones.size(), 4u);  // pre-order: root, child, grandchild, arm
   EXPECT_EQ(bones[0]->gameObject().name, "Bone");
@@ -216,8 +217,8 @@ TEST(MetaballEntryPoints, SkeletonUsesTheCellTemplateAndMakesBonesAlsoWhenRefuse
   };
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.001f, kU, kV,
-                                                                        kNoOffset, mesh, bones, tmpl);
+  const auto error = CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.001f, kU, kV,
+                                            kNoOffset, mesh, bones, tmpl);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->rfind("Too many grid cells for building mesh (", 0), 0u);
   EXPECT_EQ(made, 4);
