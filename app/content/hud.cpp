@@ -1,5 +1,7 @@
 #include "app/content/hud.h"
 
+#include "game/fps.h"
+
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
@@ -164,6 +166,7 @@ void BuildHud(Scene& scene, Hud& hud) {
 
   hud.fpsText = Label(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
                       Color{1.f, 1.f, 1.f, 0.7f}, engine::TextAnchor::UpperLeft);
+  hud.fpsText->gameObject().AddComponent<Fps>()->fpsTextUi = hud.fpsText;
 }
 
 }  // namespace content

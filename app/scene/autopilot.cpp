@@ -135,7 +135,8 @@ float HalfWidth(Enemy& e) {
 // Half of the blob's width: the attached pieces' boxes, measured across the blob.
 float BodyHalfWidth(const Player& player) {
   float half = 0.2f;
-  for (const Jelly* piece : player.gameJelly) {
+  for (const engine::Ref<Jelly>& ref : player.gameJelly) {
+    const Jelly* piece = ref.Get();
     if (!piece) continue;
     const auto* box = piece->gameObject().GetComponent<engine::BoxCollider>();
     if (!box) continue;
