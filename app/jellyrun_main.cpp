@@ -12,6 +12,7 @@
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/level_report.h"
+#include "app/scene/stop_signal.h"
 #include "app/tuning.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
@@ -140,8 +141,11 @@ int main(int argc, char** argv) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
   });
   runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
+  scene.CreateObject("StopOnSignal")->AddComponent<StopOnSignal>()->stop = [&runner] { runner.RequestStop(); };
+  InstallStopSignals();
 
-  const int code = runner.Run();
+  int code = runner.Run();
+  if (code == 0 && StopSignalReceived() != 0) code = ExitCodeForSignal(StopSignalReceived());
   if (!o.report.empty()) {
     std::string error;
     if (!report->Write(o.report, error)) {

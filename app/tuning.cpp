@@ -1,6 +1,10 @@
 #include "app/tuning.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <map>
 
@@ -18,10 +22,18 @@ Setter Field(T Tuning::*member) {
   return [member](Tuning& t, const nlohmann::json& v) {
     if constexpr (std::is_same_v<T, int>) {
       if (!v.is_number_integer()) throw std::invalid_argument("an integer");
+      // Held as a 64-bit value; one beyond int would silently wrap.
+      const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                               : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+      if (!fits) throw std::invalid_argument("an integer within 32 bits");
+      t.*member = static_cast<int>(v.get<int64_t>());
     } else {
       if (!v.is_number()) throw std::invalid_argument("a number");
+      const double d = v.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw std::invalid_argument("a finite number");
+      t.*member = static_cast<T>(d);
     }
-    t.*member = v.get<T>();
   };
 }
 
@@ -104,7 +116,7 @@ void Tuning::ApplyFile(const std::string& path) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // syntax errors, and numbers beyond a double (1e999)
     throw engine::Error("tuning: " + path + " is not valid JSON (" + e.what() + ")");
   }
   Apply(json);

@@ -417,7 +417,14 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
 
 Renderer::~Renderer() { impl_->ReleaseAll(); }
 
-void Renderer::ReleaseGl() { impl_->ReleaseAll(); }
+void Renderer::ReleaseGl() {
+  std::vector<std::function<void()>> releases;
+  releases.swap(glReleases_);
+  for (const auto& release : releases) release();
+  impl_->ReleaseAll();
+}
+
+void Renderer::AddGlRelease(std::function<void()> release) { glReleases_.push_back(std::move(release)); }
 
 bool Renderer::IsGles() const { return impl_->gles; }
 

@@ -65,8 +65,23 @@ namespace {
 
 // The count in single-precision general notation with up to seven significant digits.
 std::string FormatCount(double count) {
-  if (!std::isfinite(count)) return "Infinity";
+  if (!(count <= static_cast<double>(std::numeric_limits<float>::max()))) return "Infinity";
   return fmt::format("{:.7G}", static_cast<float>(count));
+}
+
+// A field that overflows single precision (huge densities, or huge ones of both signs that
+// cancel) yields vertices, normals or colours that are not numbers; such a mesh is refused
+// rather than handed on.
+std::optional<std::string> CheckFinite(const engine::Mesh& mesh) {
+  const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  bool ok = true;
+  for (const Vec3& v : mesh.vertices) ok = ok && finite(v);
+  for (const Vec3& n : mesh.normals) ok = ok && finite(n);
+  for (const engine::Color& c : mesh.colors)
+    ok = ok && std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+  if (ok) return std::nullopt;
+  return std::string("The metaball field overflows single precision (densities too large); no mesh was built.\n") +
+         "Make the balls' densities smaller";
 }
 
 std::optional<std::string> CheckGrid(const Bounds& box, float cellSize) {
@@ -103,6 +118,12 @@ std::optional<std::string> MetaballBuilder::CreateMeshFromBalls(const std::vecto
   if (auto refusal = CheckGrid(box, cellSize)) return refusal;
   BuildMetaballMesh(out_mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
                     withSkin, withColor);
+  if (auto refusal = CheckFinite(out_mesh)) {
+    std::vector<engine::Mat4> bindposes = std::move(out_mesh.bindposes);
+    out_mesh = engine::Mesh{};
+    out_mesh.bindposes = std::move(bindposes);
+    return refusal;
+  }
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "metaball/scene/metaball_skeleton.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/error.h"
@@ -16,6 +17,17 @@ void AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCell, Transform* ro
                                     std::vector<MetaballPointInfo>& ballPoints,
                                     const engine::Template<MetaballCellObject>& cellObjTemplate) {
   if (!root) throw engine::Error("a skinned metaball mesh needs a root transform for its bones");
+  if (cellObjTemplate) {
+    // Every bone object made from the template keeps a reference to its cell, so each cell must
+    // be shared; checked before any bone is made.
+    int unshared = 0;
+    rootCell.DoForeachSkinnedCell([&unshared](SkinnedMetaballCell& c) {
+      if (c.weak_from_this().expired()) ++unshared;
+    });
+    if (unshared > 0)
+      throw engine::Error("a skinned metaball mesh with a cell object template needs every cell held by a "
+                          "std::shared_ptr (" + std::to_string(unshared) + " cell(s) are not)");
+  }
   engine::Scene& scene = root->gameObject().scene();
   const auto n = static_cast<size_t>(rootCell.CellCount());
   bones.clear();
@@ -33,7 +45,7 @@ void AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCell, Transform* ro
     engine::GameObject* boneObject = nullptr;
     if (cellObjTemplate) {
       MetaballCellObject* made = scene.Clone(cellObjTemplate);
-      made->Setup(c.weak_from_this().lock());  // null for a cell not held by a shared_ptr
+      made->Setup(c.shared_from_this());
       boneObject = &made->gameObject();
     } else {
       boneObject = scene.CreateObject("Bone");

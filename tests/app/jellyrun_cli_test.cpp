@@ -129,6 +129,7 @@ TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
 TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
   std::ofstream(Path("broken.json")) << "{\"forwardSpeed\": ";
   std::ofstream(Path("unknown.json")) << "{\"warpSpeed\": 3}";
+  std::ofstream(Path("overflow.json")) << "{\"forwardSpeed\": 1e999}";
   std::ofstream(Path("still.json")) << "{\"forwardSpeed\": 0}";
   struct Case {
     std::string arguments;
@@ -143,6 +144,8 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--no-render --frames 3", "--headless"},
       {"--headless --tuning " + Path("missing.json"), "missing.json"},
       {"--headless --tuning " + Path("broken.json"), "not valid JSON"},
+      {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},
+      {"--headless --tuning " + Path("overflow.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\"; the known values are"},
       {"--headless --tuning " + Path("still.json"), "\"forwardSpeed\" must be greater than 0"},
       // Nobody taps to start or continue a level, so this run could never end.

@@ -31,6 +31,9 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"fowardSpeed": 3})", "unknown value \"fowardSpeed\""},
       {R"({"forwardSpeed": "fast"})", "\"forwardSpeed\" must be"},
       {R"({"maxCountJelly": 2.5})", "\"maxCountJelly\" must be"},
+      {R"({"forwardSpeed": 1e39})", "\"forwardSpeed\" must be a finite number"},
+      {R"({"countGroup": 4294967297})", "\"countGroup\" must be an integer within 32 bits"},
+      {R"({"countGroup": -2147483649})", "\"countGroup\" must be an integer within 32 bits"},
       // Values with which no level ends.
       {R"({"forwardSpeed": 0})", "\"forwardSpeed\" must be greater than 0"},
       {R"({"forwardSpeed": -3})", "\"forwardSpeed\" must be greater than 0"},
