@@ -119,13 +119,13 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.dz2 = dz * dz;
       int y0 = win.lo[1], y1 = win.hi[1];
       if (win.clip) {
-        // Rows further than the ball's reach in y (plus two cells) are skipped inside anyway; do
-        // not visit them.
+        // Rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
         const float restZ = win.reach2 - job.dz2;
         if (!(restZ >= 0.f)) continue;
         const float half = std::sqrt(restZ);
-        const float from = (ball.center.y - half - grid.origin.y) * invCell - 2.f;
-        const float to = (ball.center.y + half - grid.origin.y) * invCell + 2.f;
+        const float margin = metaball_detail::ReachMarginCells(ball.center.y, grid.origin.y, half, invCell);
+        const float from = (ball.center.y - half - grid.origin.y) * invCell - margin;
+        const float to = (ball.center.y + half - grid.origin.y) * invCell + margin;
         y0 = std::max(y0, static_cast<int>(std::clamp(from, -1.f, static_cast<float>(ny))));
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
