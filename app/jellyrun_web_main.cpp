@@ -113,6 +113,9 @@ EMSCRIPTEN_KEEPALIVE long jellyrun_frames() { return page && page->runner ? page
 
 EMSCRIPTEN_KEEPALIVE int jellyrun_level() { return page && page->game.gameLogic ? page->game.gameLogic->Level() : 0; }
 
+// Scaled game time in seconds (it stands still while the game is paused).
+EMSCRIPTEN_KEEPALIVE double jellyrun_game_time() { return page ? page->scene.time.time : 0.0; }
+
 // 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel.
 EMSCRIPTEN_KEEPALIVE int jellyrun_state() {
   if (!page || !page->game.gameLogic) return -1;

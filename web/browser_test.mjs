@@ -107,6 +107,23 @@ try {
   const c = await centre();
   await finger.tap(c.x, c.y);
   check("a tap starts the next level", await waitInPage(page, () => Module._jellyrun_state() === 1, 5000));
+
+  // The page hidden (another tab, the home screen) pauses the game; shown again, it goes on.
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await sleep(300);
+  const t0 = await page.evaluate(() => Module._jellyrun_game_time());
+  await sleep(1500);
+  const t1 = await page.evaluate(() => Module._jellyrun_game_time());
+  await setHidden(false);
+  await sleep(1500);
+  const t2 = await page.evaluate(() => Module._jellyrun_game_time());
+  check("a hidden page pauses the game and a shown one resumes it", t1 - t0 < 0.05 && t2 - t1 > 0.5,
+    `game time ${t0.toFixed(2)} -> ${t1.toFixed(2)} hidden, -> ${t2.toFixed(2)} shown`);
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
