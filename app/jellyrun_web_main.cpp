@@ -4,6 +4,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -84,6 +86,14 @@ void Start(bool persistent) {
 
   page = new Page;
   engine::Scene& scene = page->scene;
+  // The screen is the canvas in device pixels; the scene derives its render resolution from
+  // it when it is built, as the desktop program does from its window size.
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  scene.screen.width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+  scene.screen.height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+  scene.screen.SetResolution(scene.screen.width, scene.screen.height);
   try {
     page->game = BuildGameScene(scene, Tuning{});
   } catch (const engine::Error& e) {
@@ -91,6 +101,8 @@ void Start(bool persistent) {
     return;
   }
   engine::AppOptions options;
+  options.width = scene.screen.width;
+  options.height = scene.screen.height;
   page->runner = std::make_unique<engine::AppRunner>(scene, options);
   page->runner->rendererReady.Add([&scene](engine::Renderer& renderer) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
