@@ -97,6 +97,34 @@ try {
   const stored = await waitInPage(page, () => Module.jellyrunStorage && Module.jellyrunStorage.persistent &&
     !Module.jellyrunStorage.busy && !Module.jellyrunStorage.again, 10000);
   check("the save reaches IndexedDB", stored);
+  // What IndexedDB holds: the save as Base64 text, the analytics lines beside it.
+  const stores = await page.evaluate((folder) => new Promise((done) => {
+    const open = indexedDB.open(folder);
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const out = {};
+      const store = open.result.transaction("FILE_DATA").objectStore("FILE_DATA");
+      const names = ["Save/Save.save", "analytics.jsonl"];
+      let left = names.length;
+      for (const name of names) {
+        const get = store.get(`${folder}/${name}`);
+        get.onsuccess = () => {
+          const v = get.result;
+          out[name] = v && v.contents ? new TextDecoder().decode(v.contents) : null;
+          if (--left === 0) done(out);
+        };
+        get.onerror = () => { if (--left === 0) done(out); };
+      }
+    };
+  }), "/home/web_user/.local/share/jellyrun");
+  const saveText = stores && stores["Save/Save.save"];
+  check("IndexedDB holds the save as Base64 text", saveText && /^[A-Za-z0-9+/]+=*$/.test(saveText.trim()),
+    saveText ? `${saveText.length} characters` : "missing");
+  const lines = ((stores && stores["analytics.jsonl"]) || "").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+  const saw = (status, level) => lines.some((e) => e.status === status && e.progression && e.progression[0] === String(level));
+  check("the analytics lines beside it report the start and the end of level 1",
+    saw("start", 1) && (saw("complete", 1) || saw("fail", 1)), `${lines.length} lines`);
+
   await page.reload({ waitUntil: "load" });
   const again = await waitInPage(page, firstFrame, 60000);
   const g1 = again ? await readGame(page) : null;
