@@ -39,8 +39,6 @@ struct Page {
   GameScene game;
   std::unique_ptr<engine::AppRunner> runner;
   Autopilot* coach = nullptr;
-  float coachStep = 0.f;       // the autopilot's own finger step per frame
-  int coachFramesWaited = 0;   // frames since it last looked
 };
 
 Page* page = nullptr;
@@ -51,29 +49,13 @@ EM_JS(void, ReportToPage, (const char* message), {
   if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
 });
 
-// The autopilot's finger moves wait in `moves` until the test takes them; `busy` is set
-// while it plays them back as touches.
+// The autopilot's finger goes to the page's Module.jellyrunCoachSink (the browser test's),
+// which turns each move into a touch event on the canvas.
 EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
-  var coach = Module.jellyrunCoach = Module.jellyrunCoach || {moves: [], busy: false};
-  coach.moves.push([phase, x, y]);
-});
-
-EM_JS(int, CoachMovesDelivered, (), {
-  var coach = Module.jellyrunCoach;
-  return !coach || (!coach.busy && coach.moves.length === 0) ? 1 : 0;
+  if (typeof Module.jellyrunCoachSink === "function") Module.jellyrunCoachSink(phase, x, y);
 });
 
 void Frame() {
-  // The autopilot looks at the game again only once its last moves have come back as
-  // touches, so it never steers on a picture that is frames old.
-  // It then moves the finger as far as it would have in the frames it sat out, so the
-  // finger keeps the autopilot's speed.
-  if (page->coach) {
-    const bool delivered = CoachMovesDelivered() != 0;
-    page->coach->maxFingerStep = page->coachStep * static_cast<float>(1 + page->coachFramesWaited);
-    page->coachFramesWaited = delivered ? 0 : page->coachFramesWaited + 1;
-    page->coach->enabled = delivered;
-  }
   if (page->runner->Frame()) return;
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
@@ -151,16 +133,14 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_continue_point(int axis) {
   return -1;
 }
 
-// On: the autopilot steers, and its finger's events go to the page (in CSS pixels of the
-// canvas, phase 0 down, 1 drag, 2 up) to come back as real touches. Off: it lifts the finger
-// and goes.
+// On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the
+// canvas, phase 0 down, 1 drag, 2 up) to come back as touch events. Off: it lifts the
+// finger and goes.
 EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
   if (!page) return;
   if (on && !page->coach) {
     page->coach = page->scene.CreateObject("Coach")->AddComponent<Autopilot>();
     page->coach->game = &page->game;
-    page->coachStep = page->coach->maxFingerStep;
-    page->coachFramesWaited = 0;
     page->coach->emit = [](const engine::PointerEvent& e) {
       double w = 0, h = 0;
       emscripten_get_element_css_size("#canvas", &w, &h);

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
-import { Finger, launchPhone, playToResult, serveSite, sleep, waitInPage } from "./page_session.mjs";
+import { launchPhone, playToResult, serveSite, sleep, waitInPage } from "./page_session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
@@ -50,7 +50,7 @@ const sampleFrames = (page, ms) =>
 const server = await serveSite(site);
 const firstFrames = [], idle = [], playing = [];
 for (let run = 0; run < runs; ++run) {
-  const { browser, page, cdp } = await launchPhone();
+  const { browser, page } = await launchPhone();
   // The moment the first frame has been drawn, on the page's clock (0 = navigation start).
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
@@ -66,12 +66,11 @@ for (let run = 0; run < runs; ++run) {
   await sleep(1000);
   idle.push(...(await sampleFrames(page, seconds * 1000)));
   // Playing: the autopilot's touches come in while the blob runs and is rebuilt every frame.
-  const finger = new Finger(cdp);
   const sampling = (async () => {
     await sleep(1500);
     return sampleFrames(page, seconds * 1000);
   })();
-  await playToResult(page, finger, (seconds + 2) * 1000);
+  await playToResult(page, (seconds + 2) * 1000);
   playing.push(...(await sampling));
   await browser.close();
 }

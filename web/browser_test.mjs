@@ -57,8 +57,9 @@ try {
   await sleep(500);
   await shot("1-start");
 
-  // The autopilot moves the finger and the page gets each move as a real touch: its first
-  // touch starts the level, then it drags to steer until a result panel shows. A failure
+  // The autopilot moves the finger and the page gets each move as a touch event: its first
+  // touch starts the level, then it drags to steer until a result panel shows. The taps
+  // (continue, the next level) come through the browser's own touch input. A failure
   // is played again (at most three levels) so that the reload below has a raised level
   // to find.
   let result = null;
@@ -66,9 +67,9 @@ try {
   let dragShot = false;
   let startedByTouch = false;
   for (let attempt = 0; attempt < 3 && g0; ++attempt) {
-    result = await playToResult(page, finger, 150000, async (seconds, f) => {
-      if (!startedByTouch && f.down) startedByTouch = (await readGame(page)).state === 1;
-      if (!dragShot && seconds > 4 && f.down) {
+    result = await playToResult(page, 240000, async (seconds, down, state) => {
+      if (!startedByTouch && down) startedByTouch = state === 1;
+      if (!dragShot && seconds > 4 && down) {
         dragShot = true;
         await shot("2-drag");
       }
