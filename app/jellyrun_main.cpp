@@ -10,6 +10,8 @@
 #include "app/save_command.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
+#include "app/scene/human_player.h"
+#include "app/scene/start_level.h"
 #include "app/scene/level_report.h"
 #include "app/tuning.h"
 #include "engine/core/error.h"
@@ -25,6 +27,8 @@ namespace {
 struct Options {
   engine::AppOptions app;
   bool autoplay = false;
+  std::string autoplayMode;
+  int startLevel = 0;
   int levels = 0;
   long long seed = -1;
   std::string dataDir;
@@ -43,7 +47,13 @@ int main(int argc, char** argv) {
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
   cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
-  cli.add_flag("--autoplay", o.autoplay, "let the autopilot play through the real input path");
+  auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
+                                  "let a player model play through the real input path: the autopilot (default, "
+                                  "no value) \"human\" (sees only the screen, reacts late, misjudges a little) or \"passive\" (never steers)")
+                       ->expected(0, 1)
+                       ->check(CLI::IsMember({"pilot", "human", "passive"}));
+  cli.add_option("--level", o.startLevel, "play from this level number (stored in the save)")
+      ->check(CLI::Range(1, 1000000));
   cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--seed", o.seed, "seed of the random source (default: unseeded, every level differs)")
@@ -61,6 +71,7 @@ int main(int argc, char** argv) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : kUsage;
   }
+  o.autoplay = autoplay->count() > 0;
   o.app.screenshotAt = o.at;
   o.app.fixedFrameTime = o.app.headless;
   const bool bounded = o.app.maxFrames > 0 || o.levels > 0 || !o.app.screenshotPath.empty();
@@ -96,7 +107,16 @@ int main(int argc, char** argv) {
   report->onLevelEnded = [&](int ended) {
     if (o.levels > 0 && ended >= o.levels) runner.RequestStop();
   };
-  if (o.autoplay) scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  if (o.startLevel > 0) scene.CreateObject("StartLevel")->AddComponent<StartLevel>()->level = o.startLevel;
+  if (o.autoplay && o.autoplayMode == "human") {
+    auto* human = scene.CreateObject("HumanPlayer")->AddComponent<HumanPlayer>();
+    human->game = &game;
+    if (o.seed >= 0) human->noiseSeed = static_cast<unsigned>(o.seed) + 1u;
+  } else if (o.autoplay && o.autoplayMode == "passive") {
+    scene.CreateObject("PassivePlayer")->AddComponent<PassivePlayer>()->game = &game;
+  } else if (o.autoplay) {
+    scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  }
   runner.rendererReady.Add([&scene](engine::Renderer& renderer) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
   });

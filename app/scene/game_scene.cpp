@@ -5,6 +5,7 @@
 #include "app/content/gate.h"
 #include "app/content/obstacles.h"
 #include "app/content/road_pieces.h"
+#include "app/scene/difficulty.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -106,6 +107,9 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   game.gameLogic = logic;
 
   // Connections.
+  logic->onGenerate.Add([tuning, level, player](int number) {
+    ApplyDifficulty(DifficultyForLevel(tuning, number), *level, *player);
+  });
   hud.dragPad->onDown.Add([logic] { logic->OnDown(); });
   hud.dragPad->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
   hud.dragPad->onClick.Add([player] { player->OnUp(); });
