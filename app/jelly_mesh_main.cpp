@@ -22,9 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_cell.h"
-#include "metaball/metaball_grid_plan.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_cell.h"
+#include "metaball/core/metaball_grid_plan.h"
 
 namespace {
 

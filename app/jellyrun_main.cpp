@@ -46,10 +46,13 @@ int main(int argc, char** argv) {
 
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
-  cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  auto* headless = cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
+      ->needs(headless);
   auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
                                   "let a player model play through the real input path: the autopilot (default, "
-                                  "no value) \"human\" (sees only the screen, reacts late, misjudges a little) or \"passive\" (never steers)")
+                                  "no value), \"human\" (sees only the screen, reacts late, misjudges a little) or "
+                                  "\"passive\" (never steers)")
                        ->expected(0, 1)
                        ->check(CLI::IsMember({"pilot", "human", "passive"}));
   cli.add_option("--level", o.startLevel, "play from this level number (stored in the save)")
@@ -72,6 +75,10 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kUsage;
   }
   o.autoplay = autoplay->count() > 0;
+  if (o.app.noRender && !o.app.screenshotPath.empty()) {
+    std::fprintf(stderr, "jellyrun: --screenshot needs rendering and cannot be combined with --no-render\n");
+    return kUsage;
+  }
   o.app.screenshotAt = o.at;
   o.app.fixedFrameTime = o.app.headless;
   const bool bounded = o.app.maxFrames > 0 || o.levels > 0 || !o.app.screenshotPath.empty();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/metaball_scenario.h"
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 namespace {
 

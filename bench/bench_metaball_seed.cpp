@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/core/scene.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_cell.h"
 #include "player/jelly.h"
 #include "player/player.h"
 #include "player/static_metaball_seed.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/mesh.h"
-#include "metaball/metaball_builder.h"
+#include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_builder.h"
 
 struct MetaballBuilderTestAccess {
   static void Build(MetaballBuilder& builder, engine::Mesh& mesh, engine::Vec3 center, engine::Vec3 extent,

@@ -6,8 +6,8 @@
 
 #include "engine/core/math.h"
 #include "engine/render/mesh_renderer.h"
-#include "metaball/metaball_cell.h"
-#include "metaball/metaball_seed.h"
+#include "metaball/core/metaball_cell.h"
+#include "metaball/scene/metaball_seed.h"
 
 class Player;
 

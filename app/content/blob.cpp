@@ -6,7 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/primitives.h"
-#include "metaball/metaball_seed.h"
+#include "metaball/scene/metaball_seed.h"
 #include "player/static_metaball_seed.h"
 
 using engine::Color;

@@ -1,6 +1,6 @@
 #pragma once
 // Small helper for building content meshes face by face with flat normals and vertex colours.
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 class MeshBuilder {
  public:

@@ -3,7 +3,7 @@
 // the piece's own frame (x right, y up, z forward at the piece's entry, entry at the origin).
 #include <vector>
 
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 enum class PieceBend { Straight, Left, Right };
 

@@ -16,7 +16,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/bullet_bridge.h"
 #include "engine/physics/physics.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 

@@ -25,7 +25,21 @@ AppRunner::~AppRunner() {
 bool AppRunner::IsGles() const { return renderer_ && renderer_->IsGles(); }
 
 bool AppRunner::Open() {
-  if (renderer_) return true;
+  if (opened_) return true;
+  if (options_.noRender) {
+    if (!options_.headless) {
+      error_ = "a run without rendering must be headless (add --headless)";
+      return false;
+    }
+    if (!options_.screenshotPath.empty()) {
+      error_ = "a screenshot needs rendering; drop --no-render to take one";
+      return false;
+    }
+    scene_.screen.width = options_.width;
+    scene_.screen.height = options_.height;
+    opened_ = true;
+    return true;
+  }
   Renderer::Options ro;
   if (options_.headless) {
     headless_ = std::make_unique<HeadlessGlContext>();
@@ -54,6 +68,7 @@ bool AppRunner::Open() {
   scene_.screen.width = window_ ? window_->Width() : options_.width;
   scene_.screen.height = window_ ? window_->Height() : options_.height;
   renderer_ = scene_.AddSystem(std::make_unique<Renderer>(ro));
+  opened_ = true;
   rendererReady.Invoke(*renderer_);
   return true;
 }
@@ -67,8 +82,8 @@ void AppRunner::FeedScript() {
 }
 
 bool AppRunner::Frame() {
-  if (failed_ || !renderer_) {
-    if (!renderer_ && error_.empty()) error_ = "the runner was not opened";
+  if (failed_ || !opened_) {
+    if (!opened_ && error_.empty()) error_ = "the runner was not opened";
     return false;
   }
   if (stopRequested_) return false;
@@ -88,7 +103,7 @@ bool AppRunner::Frame() {
   ++frames_;
 
   bool done = stopRequested_;
-  if (!options_.screenshotPath.empty() && !screenshotTaken_ && scene_.time.time + 1e-9 >= options_.screenshotAt) {
+  if (renderer_ && !options_.screenshotPath.empty() && !screenshotTaken_ && scene_.time.time + 1e-9 >= options_.screenshotAt) {
     screenshotTaken_ = true;
     if (!renderer_->SaveScreenshot(options_.screenshotPath)) {
       error_ = "cannot write the screenshot " + options_.screenshotPath;

@@ -26,6 +26,9 @@ struct ScriptedPointer {
 
 struct AppOptions {
   bool headless = false;
+  // Headless only: run the same scene and frame loop with no GL context and no renderer at
+  // all (nothing is drawn, so a screenshot cannot be taken).
+  bool noRender = false;
   int width = 540;  // window (screen) size in pixels
   int height = 960;
   std::string title = "Jelly Run";
@@ -48,7 +51,9 @@ class AppRunner {
   AppRunner& operator=(const AppRunner&) = delete;
 
   // Makes the window or the headless context and adds the renderer to the scene. False with
-  // Error() set when there is no display (and headless was not asked for) or no GL context.
+  // Error() set when there is no display (and headless was not asked for), no GL context, or
+  // the options contradict each other (no rendering with a window or a screenshot).
+  // A headless run without rendering makes no context and no renderer.
   bool Open();
   // One frame: window events, the scene step (which draws), the screenshot, the buffer swap.
   // False once the run is over (window closed, frame limit, screenshot taken, stop requested,
@@ -61,6 +66,7 @@ class AppRunner {
   void QueuePointer(const ScriptedPointer& e) { options_.pointerScript.push_back(e); }
 
   const std::string& Error() const { return error_; }
+  // Null before Open and in a run without rendering.
   Renderer* renderer() const { return renderer_; }
   bool ScreenshotTaken() const { return screenshotTaken_; }
   long FramesRun() const { return frames_; }
@@ -86,6 +92,7 @@ class AppRunner {
   bool screenshotTaken_ = false;
   bool stopRequested_ = false;
   bool failed_ = false;
+  bool opened_ = false;
 };
 
 }  // namespace engine

@@ -9,9 +9,16 @@
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
+
+// A half-line from `origin` along the unit vector `direction`.
+struct Ray {
+  Vec3 origin{0.f};
+  Vec3 direction{0.f, 0.f, 1.f};
+  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
 
 class Camera : public Component {
  public:
@@ -39,6 +46,13 @@ class Camera : public Component {
   Vec3 WorldToScreenPoint(const Vec3& world, int screenWidth, int screenHeight) const;
   // The same on the scene's screen (scene.screen.width x height).
   Vec3 WorldToScreenPoint(const Vec3& world) const;
+
+  // The inverse: the ray from the near plane through a pixel (origin bottom-left, y up) of a
+  // screen of the given size. WorldToScreenPoint of any point on it gives that pixel back.
+  Ray ScreenPointToRay(const Vec2& pixel, int screenWidth, int screenHeight) const;
+  Ray ScreenPointToRay(const Vec2& pixel) const;
+  // The ray through the middle of the scene's screen (pixel width x 0.5, height x 0.5).
+  Ray ScreenCentreRay() const;
 };
 
 // The pure math behind Camera, for callers without a camera component.
@@ -95,6 +109,30 @@ inline Vec3 Camera::WorldToScreenPoint(const Vec3& world, int screenWidth, int s
 inline Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
   const Screen& s = scene().screen;
   return WorldToScreenPoint(world, s.width, s.height);
+}
+
+inline Ray Camera::ScreenPointToRay(const Vec2& pixel, int screenWidth, int screenHeight) const {
+  const float w = static_cast<float>(screenWidth > 0 ? screenWidth : 1);
+  const float h = static_cast<float>(screenHeight > 0 ? screenHeight : 1);
+  const Mat4 view = WorldToCameraMatrix();
+  const Mat4 inverse = glm::inverse(ProjectionMatrix(w / h) * view);
+  const float nx = pixel.x / w * 2.f - 1.f, ny = pixel.y / h * 2.f - 1.f;
+  // The pixel on the near and far planes of clip space (-1 and 1 in depth), back in the world.
+  const Vec4 nearPoint = inverse * Vec4(nx, ny, -1.f, 1.f);
+  const Vec4 farPoint = inverse * Vec4(nx, ny, 1.f, 1.f);
+  const Vec3 a = Vec3(nearPoint) / nearPoint.w, b = Vec3(farPoint) / farPoint.w;
+  return Ray{a, Normalized(b - a)};
+}
+
+inline Ray Camera::ScreenPointToRay(const Vec2& pixel) const {
+  const Screen& s = scene().screen;
+  return ScreenPointToRay(pixel, s.width, s.height);
+}
+
+inline Ray Camera::ScreenCentreRay() const {
+  const Screen& s = scene().screen;
+  return ScreenPointToRay(Vec2(static_cast<float>(s.width) * 0.5f, static_cast<float>(s.height) * 0.5f), s.width,
+                          s.height);
 }
 
 }  // namespace engine

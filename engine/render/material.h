@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 

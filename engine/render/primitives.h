@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 namespace primitive_detail {

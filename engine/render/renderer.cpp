@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 
 #ifndef JELLYRUN_SHADER_DIR
 #define JELLYRUN_SHADER_DIR "assets/shaders"
@@ -30,7 +31,24 @@ struct GpuMesh {
   uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  GLenum mode = GL_TRIANGLES;
 };
+
+GLenum DrawMode(MeshTopology t) {
+  switch (t) {
+    case MeshTopology::Lines: return GL_LINES;
+    case MeshTopology::Points: return GL_POINTS;
+    default: return GL_TRIANGLES;
+  }
+}
+
+size_t IndicesPerPrimitive(MeshTopology t) {
+  switch (t) {
+    case MeshTopology::Lines: return 2;
+    case MeshTopology::Points: return 1;
+    default: return 3;
+  }
+}
 
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
@@ -243,20 +261,76 @@ struct Renderer::Impl {
       v[6] = c.r, v[7] = c.g, v[8] = c.b, v[9] = c.a;
       v[10] = uv.x, v[11] = uv.y;
     }
-    // Indices past the vertex list would read outside the buffer: such triangles are dropped.
+    // Indices past the vertex list would read outside the buffer: such primitives are dropped.
+    const size_t per = IndicesPerPrimitive(m.topology);
     std::vector<uint32_t> indices;
     indices.reserve(m.triangles.size());
-    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3)
-      if (m.triangles[t] < n && m.triangles[t + 1] < n && m.triangles[t + 2] < n)
-        indices.insert(indices.end(), {m.triangles[t], m.triangles[t + 1], m.triangles[t + 2]});
+    for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
+      bool inside = true;
+      for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
+      if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
+    }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_DYNAMIC_DRAW);
     g.indexCount = static_cast<GLsizei>(indices.size());
+    g.mode = DrawMode(m.topology);
     g.version = mesh->Version();
     ++*uploads;
     return &g;
+  }
+
+  // Every live particle of every active system as one camera-facing quad, in one unlit draw
+  // (blending on, depth test on, depth writes off: the caller's transparent-pass state).
+  std::shared_ptr<Mesh> particleMesh = std::make_shared<Mesh>();
+  void DrawParticles(Scene& scene, const Mat4& view, const Mat4& viewProjection, size_t* uploads) {
+    Mesh& m = *particleMesh;
+    m.vertices.clear();
+    m.colors.clear();
+    m.normals.clear();
+    m.uv.clear();
+    m.triangles.clear();
+    const Mat4 cameraToWorld = glm::inverse(view);
+    const Vec3 right = Vec3(cameraToWorld[0]), up = Vec3(cameraToWorld[1]), back = -Vec3(cameraToWorld[2]);
+    for (const auto& object : scene.Objects()) {
+      if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+      for (ParticleSystem* ps : object->GetComponents<ParticleSystem>()) {
+        if (!ps->enabled) continue;
+        for (const ParticleSystem::Particle& p : ps->Particles()) {
+          const float h = ps->SizeOf(p) * 0.5f;
+          if (!(h > 0.f)) continue;
+          const Color c = ps->ColorOf(p);
+          const auto base = static_cast<uint32_t>(m.vertices.size());
+          const Vec3 corners[4] = {p.position - right * h - up * h, p.position - right * h + up * h,
+                                   p.position + right * h + up * h, p.position + right * h - up * h};
+          for (const Vec3& v : corners) {
+            m.vertices.push_back(v);
+            m.normals.push_back(back);
+            m.colors.push_back(c);
+          }
+          m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+      }
+    }
+    if (m.triangles.empty()) return;
+    m.MarkChanged();
+    Program* p = MeshProgram("unlit");
+    if (!p) return;
+    GpuMesh* g = Upload(particleMesh, uploads);
+    if (!g || g->indexCount == 0) return;
+    const Mat4 identity(1.f);
+    const glm::mat3 normalMatrix(1.f);
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Uniform("uModel"), 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix4fv(p->Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    glUniformMatrix3fv(p->Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
+    const Vec4 white(1.f);
+    glUniform4fv(p->Uniform("_Color"), 1, &white[0]);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+    glEnable(GL_CULL_FACE);
   }
 
   void ReleaseAll() {
@@ -272,6 +346,7 @@ struct Renderer::Impl {
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     FreeTarget(scene3d);
     FreeTarget(window);
+    particleMesh.reset();
   }
 };
 
@@ -384,7 +459,7 @@ void Renderer::OnDraw(Scene& scene) {
         // A mirrored transform turns the winding around.
         glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.f ? GL_CCW : GL_CW);
         glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr);
       }
     };
     glDisable(GL_BLEND);
@@ -393,6 +468,7 @@ void Renderer::OnDraw(Scene& scene) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawAll(transparent);
+    r.DrawParticles(scene, view, viewProjection, &uploads_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);

@@ -1,7 +1,7 @@
 #pragma once
 // Base of the drawn UI elements: a colour that the canvas groups above fade.
 #include "engine/core/component.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 

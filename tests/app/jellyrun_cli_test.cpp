@@ -19,8 +19,10 @@ struct RunResult {
   std::string output;  // stdout and stderr together
 };
 
-RunResult RunJellyrun(const std::string& arguments) {
-  const std::string command = std::string(JELLYRUN_BIN) + " " + arguments + " 2>&1";
+// `environment`: assignments put before the command (NAME=value ...).
+RunResult RunJellyrun(const std::string& arguments, const std::string& environment = "") {
+  const std::string command =
+      (environment.empty() ? "" : "env " + environment + " ") + std::string(JELLYRUN_BIN) + " " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -72,10 +74,27 @@ TEST_F(JellyrunCli, AutopilotPlaysLevelsThroughToTheSavedNextLevel) {
 }
 
 TEST_F(JellyrunCli, SameSeedPlaysTheSameLevel) {
-  const std::string common = "--headless --autoplay --levels 1 --seed 3 --data-dir ";
+  const std::string common = "--headless --no-render --autoplay --levels 1 --seed 3 --data-dir ";
   ASSERT_EQ(RunJellyrun(common + Path("a") + " --report " + Path("a.json")).exitCode, 0);
   ASSERT_EQ(RunJellyrun(common + Path("b") + " --report " + Path("b.json")).exitCode, 0);
   EXPECT_EQ(ReadJson(Path("a.json")), ReadJson(Path("b.json")));
+}
+
+TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
+  // A broken GL driver setup would make any GL context fail, so a finished level proves that
+  // none was made; the report matches the rendered run of the same seed.
+  const std::string common = "--headless --autoplay --levels 1 --seed 5 --data-dir ";
+  const RunResult drawn = RunJellyrun(common + Path("a") + " --report " + Path("drawn.json"));
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  const RunResult bare =
+      RunJellyrun("--no-render " + common + Path("b") + " --report " + Path("bare.json"),
+                  "LIBGL_DRIVERS_PATH=/nonexistent __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+  ASSERT_EQ(bare.exitCode, 0) << bare.output;
+  const nlohmann::json report = ReadJson(Path("bare.json"));
+  ASSERT_EQ(report["levels"].size(), 1u);
+  EXPECT_EQ(report["levels"][0]["result"], "complete") << report.dump(2);
+  EXPECT_EQ(report, ReadJson(Path("drawn.json")));
+  EXPECT_TRUE(fs::exists(Path("b") + "/Save/Save.save"));
 }
 
 TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
@@ -106,6 +125,8 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --levels 0", "levels"},
       {"--headless --width 10", "width"},
       {"--headless --at 2", "screenshot"},
+      {"--headless --no-render --screenshot " + Path("x.png") + " --at 1", "--no-render"},
+      {"--no-render --frames 3", "--headless"},
       {"--headless --tuning " + Path("missing.json"), "missing.json"},
       {"--headless --tuning " + Path("broken.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},

@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_cell.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/error.h"
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_cell.h"
 
 using engine::Vec3;
 

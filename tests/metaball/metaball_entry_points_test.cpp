@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/scene.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_cell.h"
 
 using engine::Bounds;
 using engine::Vec3;

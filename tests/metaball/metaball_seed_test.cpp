@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/ui/overlay.h"
-#include "metaball/metaball_seed.h"
+#include "metaball/scene/metaball_seed.h"
 
 using engine::Vec3;
 

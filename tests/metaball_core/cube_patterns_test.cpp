@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 namespace {
 

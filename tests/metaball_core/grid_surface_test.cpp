@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 #include "metaball_core/mesh_compare.h"
 #include "metaball_core/reference_builder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 template <class T>
 ::testing::AssertionResult SameBits(const char* what, const std::vector<T>& a, const std::vector<T>& b) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/metaball_scenario.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_surface.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_surface.h"
 #include "metaball_core/mesh_compare.h"
 #include "metaball_core/reference_builder.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "metaball/metaball_surface.h"
+#include "metaball/core/metaball_surface.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the optimised builder: both must give bit-identical meshes.
 #include <vector>
 
-#include "engine/render/mesh.h"
-#include "metaball/metaball_builder.h"
+#include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_builder.h"
 
 void ReferenceBuildMetaballMesh(engine::Mesh& mesh, engine::Vec3 center, engine::Vec3 extent, float cellSize,
                                 const std::vector<MetaballPointInfo>& points, float powerThreshold, bool bReverse,

@@ -1,6 +1,6 @@
 // Ray casts, overlap queries, mesh colliders and the capsule character mover.
 #include "engine/core/log.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 #include "physics_fixture.h"
 
 namespace physics_test {

@@ -6,7 +6,7 @@
 
 #include "engine/core/headless.h"
 #include "engine/core/scene.h"
-#include "metaball/metaball_seed.h"
+#include "metaball/scene/metaball_seed.h"
 #include "player/jelly.h"
 #include "player/player.h"
 #include "player/static_metaball_seed.h"

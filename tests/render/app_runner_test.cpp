@@ -76,6 +76,53 @@ TEST(AppRunner, HeadlessScreenshotAtGameTime) {
   fs::remove(png);
 }
 
+TEST(AppRunner, NoRenderRunsTheFrameLoopWithoutARenderer) {
+  engine::Scene scene;
+  BuildScene(scene);
+  auto* log = scene.AddSystem(std::make_unique<PointerLog>());
+  engine::AppOptions options;
+  options.headless = true;
+  options.noRender = true;
+  options.width = 300;
+  options.height = 500;
+  options.maxFrames = 20;
+  options.pointerScript = {{0.1, engine::PointerPhase::Down, {5.f, 6.f}}};
+  engine::AppRunner runner(scene, options);
+  bool ready = false;
+  runner.rendererReady.Add([&ready](engine::Renderer&) { ready = true; });
+  ASSERT_EQ(runner.Run(), 0) << runner.Error();
+  EXPECT_EQ(runner.FramesRun(), 20);
+  EXPECT_NEAR(scene.time.time, 20.0 / 60.0, 1e-5);
+  EXPECT_EQ(runner.renderer(), nullptr);
+  EXPECT_EQ(scene.GetSystem<engine::Renderer>(), nullptr);
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(scene.screen.width, 300);
+  EXPECT_EQ(scene.screen.height, 500);
+  ASSERT_EQ(log->seen.size(), 1u);
+  EXPECT_EQ(log->seen[0].phase, engine::PointerPhase::Down);
+}
+
+TEST(AppRunner, NoRenderRefusesAWindowAndAScreenshot) {
+  struct Case {
+    bool headless;
+    std::string screenshot;
+    const char* message;
+  };
+  const Case cases[] = {{false, "", "headless"}, {true, TempPng("never").string(), "screenshot"}};
+  for (const Case& c : cases) {
+    engine::Scene scene;
+    engine::AppOptions options;
+    options.headless = c.headless;
+    options.noRender = true;
+    options.screenshotPath = c.screenshot;
+    engine::AppRunner runner(scene, options);
+    EXPECT_FALSE(runner.Open());
+    EXPECT_NE(runner.Error().find(c.message), std::string::npos) << runner.Error();
+    EXPECT_FALSE(runner.Frame());
+    EXPECT_EQ(runner.FramesRun(), 0);
+  }
+}
+
 TEST(AppRunner, ScriptedPointerEventsArriveOnTime) {
   engine::Scene scene;
   BuildScene(scene);

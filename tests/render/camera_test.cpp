@@ -110,4 +110,28 @@ TEST(Primitives, PlaneFacesUp) {
   EXPECT_NEAR(plane->bounds.Size().z, 6.f, 1e-5f);
 }
 
+// A pixel's ray starts on the near plane and projects back onto that pixel at every distance.
+TEST(Camera, ScreenPointToRayInvertsWorldToScreenPoint) {
+  const Pose poses[] = {{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}}, {{3.f, 4.f, -7.f}, {25.f, -140.f, 0.f}}};
+  const engine::Vec2 pixels[] = {{270.f, 480.f}, {0.f, 0.f}, {539.f, 959.f}, {100.f, 700.f}};
+  for (const Pose& pose : poses) {
+    engine::Scene scene;
+    auto* cam = scene.CreateObject("cam")->AddComponent<engine::Camera>();
+    cam->transform().SetPosition(pose.position);
+    cam->transform().SetEulerAngles(pose.euler);
+    for (const engine::Vec2& px : pixels) {
+      const engine::Ray ray = cam->ScreenPointToRay(px, 540, 960);
+      EXPECT_NEAR(glm::length(ray.direction), 1.f, 1e-5f);
+      EXPECT_NEAR(cam->WorldToScreenPoint(ray.origin, 540, 960).z, cam->nearClipPlane, 1e-3f);
+      for (float d : {0.f, 2.f, 50.f}) {
+        const Vec3 s = cam->WorldToScreenPoint(ray.GetPoint(d), 540, 960);
+        EXPECT_NEAR(s.x, px.x, 0.05f);
+        EXPECT_NEAR(s.y, px.y, 0.05f);
+      }
+    }
+    const engine::Ray centre = cam->ScreenCentreRay();  // the scene's screen is 540 x 960 by default
+    EXPECT_NEAR(glm::dot(centre.direction, cam->transform().Forward()), 1.f, 1e-5f);
+  }
+}
+
 }  // namespace

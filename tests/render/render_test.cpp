@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/log.h"
+#include "engine/render/particle_system.h"
 #include "gl_fixture.h"
 
 using engine::Color;
@@ -212,6 +213,39 @@ TEST_F(GlTest, OverlayPassesDrawOverTheScaledImage) {
   EXPECT_EQ(viewport[3], 160);
   EXPECT_LE(Distance(Pixel(img, 3, 3), {0, 255, 0}), 1);
   EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(kRed)), 2);
+}
+
+// A particle burst in front of the camera colours the pixels it covers, and is gone once its
+// particles have lived out their time.
+TEST_F(GlTest, ParticleBurstIsDrawnWhileAlive) {
+  engine::GameObject* o = scene->CreateObject("burst");
+  o->transform().SetPosition({0.f, 0.f, 3.f});
+  auto* ps = o->AddComponent<engine::ParticleSystem>();
+  ps->main.startSpeed = 0.f;
+  ps->main.gravity = 0.f;
+  ps->main.startSize = ps->main.endSize = 0.6f;
+  ps->main.startColor = ps->main.endColor = {1.f, 1.f, 0.f, 1.f};
+  ps->main.startLifetime = 0.1f;
+  ps->burstCount = 1;
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), {255, 255, 0}), 3);
+  for (int i = 0; i < 10; ++i) Draw();
+  EXPECT_FALSE(ps->IsAlive());
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(camera->skyTopColor)), 2);
+}
+
+// A mesh of lines draws its edges: a wire square shows on its outline and not at its middle.
+TEST_F(GlTest, LineMeshDrawsItsEdgesOnly) {
+  auto square = std::make_shared<engine::Mesh>();
+  square->vertices = {{-0.5f, -0.5f, 0.f}, {-0.5f, 0.5f, 0.f}, {0.5f, 0.5f, 0.f}, {0.5f, -0.5f, 0.f}};
+  square->triangles = {0, 1, 1, 2, 2, 3, 3, 0, 0, 9};  // the last line points past the vertices: dropped
+  square->topology = engine::MeshTopology::Lines;
+  AddBox({0.f, 0.f, 3.f}, kRed, "unlit", square);
+  const engine::PixelImage img = Draw();
+  EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(camera->skyTopColor)), 2);
+  const Vec3 edge = camera->WorldToScreenPoint({0.5f, 0.f, 3.f}, 90, 160);
+  int red = 0;
+  for (int dx = -2; dx <= 2; ++dx) red += Distance(Pixel(img, int(edge.x) + dx, int(edge.y)), ToRgb(kRed)) <= 40;
+  EXPECT_GE(red, 1);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct BoneWeight {
   bool operator==(const BoneWeight&) const = default;
 };
 
+// How the index list joins vertices: three per triangle, two per line, or one per point.
+enum class MeshTopology { Triangles, Lines, Points };
+
 // Axis-aligned box by centre and half-size.
 struct Bounds {
   Vec3 center{0.f};
@@ -41,7 +44,10 @@ class Mesh {
   std::vector<Color> colors;
   std::vector<BoneWeight> boneWeights;
   std::vector<Mat4> bindposes;
-  std::vector<uint32_t> triangles;  // three indices per triangle, clockwise front faces
+  // The index list: three indices per triangle (clockwise front faces), or two per line or one
+  // per point when `topology` says so.
+  std::vector<uint32_t> triangles;
+  MeshTopology topology = MeshTopology::Triangles;
   Bounds bounds;
 
   // Bounds from the vertices (zero box for an empty mesh).
@@ -51,7 +57,7 @@ class Mesh {
   void MarkChanged() { ++version_; }
   uint64_t Version() const { return version_; }
   size_t VertexCount() const { return vertices.size(); }
-  size_t TriangleCount() const { return triangles.size() / 3; }
+  size_t TriangleCount() const { return topology == MeshTopology::Triangles ? triangles.size() / 3 : 0; }
 
  private:
   uint64_t version_ = 1;

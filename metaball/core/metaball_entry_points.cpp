@@ -10,9 +10,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_cell.h"
-#include "metaball/metaball_grid_plan.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_cell.h"
+#include "metaball/core/metaball_grid_plan.h"
 
 using engine::Bounds;
 using engine::Mat4;

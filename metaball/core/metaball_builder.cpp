@@ -6,14 +6,14 @@
 // ball reaches is never written: it reads from one shared row of zeros. A ball visits, in each
 // row of its window, only the x range where it can add power, and that range is computed with a
 // safety margin so that every skipped point is one where the ball adds exactly nothing.
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "metaball/metaball_surface.h"
+#include "metaball/core/metaball_surface.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>

@@ -16,9 +16,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_cell.h"
 
 class MetaballUVGuide;
 class MetaballSeedBase;

@@ -12,7 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace engine {
 class Transform;

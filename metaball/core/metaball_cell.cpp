@@ -1,4 +1,4 @@
-#include "metaball/metaball_cell.h"
+#include "metaball/core/metaball_cell.h"
 
 #include <algorithm>
 #include <charconv>

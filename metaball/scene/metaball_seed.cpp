@@ -1,4 +1,4 @@
-#include "metaball/metaball_seed.h"
+#include "metaball/scene/metaball_seed.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/overlay.h"
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 using engine::Vec3;
 

@@ -3,7 +3,7 @@
 // without reaching into the builder.
 #include <cstdint>
 
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 namespace metaball_grid {
 

@@ -1,7 +1,7 @@
 // Derives the triangle list of every one of the 256 cube cases by finding the rotation of the cube
 // (with inside and outside swapped for cases of more than four inside corners) that turns the case
 // into one of the primitive patterns, then translating the primitive's edges into the case's edges.
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 using MB = MetaballBuilder;
 

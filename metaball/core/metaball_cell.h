@@ -15,7 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/mesh.h"
+#include "engine/geometry/mesh.h"
 
 class MetaballCell : public std::enable_shared_from_this<MetaballCell> {
  public:

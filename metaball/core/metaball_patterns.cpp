@@ -3,7 +3,7 @@
 // Corner c of a cube is the offset (c & 1, (c >> 1) & 1, (c >> 2) & 1) from its lowest grid point.
 // Edge 4A + 2*c2 + c1 runs along axis A (0 = X, 1 = Y, 2 = Z) from coordinate 0 to 1, with c1 its
 // coordinate on axis (A + 1) mod 3 and c2 on axis (A + 2) mod 3.
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 using P = MetaballBuilder::MB3DCubePrimitivePattern;
 using L = MetaballBuilder::MB3DIndexList;

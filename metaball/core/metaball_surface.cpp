@@ -1,5 +1,5 @@
 // Surface extraction shared by both mesh builders, from the threshold pass on.
-#include "metaball/metaball_surface.h"
+#include "metaball/core/metaball_surface.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "metaball/metaball_builder.h"
+#include "metaball/core/metaball_builder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

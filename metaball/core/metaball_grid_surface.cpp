@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "metaball/metaball_builder.h"
-#include "metaball/metaball_surface.h"
+#include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_surface.h"
 
 std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t countX, int32_t countY,
                                                                          int32_t countZ,
