@@ -9,11 +9,13 @@
 
 #include "app/save_command.h"
 #include "app/scene/autopilot.h"
+#include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
 #include "app/scene/start_level.h"
 #include "app/scene/level_report.h"
 #include "app/tuning.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  AttachGameFeedback(scene, game);
+  engine::Services::Get().SetHaptics(std::make_unique<ScreenPulseHaptics>(game.feedback));
+  if (o.app.headless) engine::AudioDevice::Instance().Mute("headless run");
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
   report->game = &game;

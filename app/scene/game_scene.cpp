@@ -6,6 +6,8 @@
 #include "app/content/obstacles.h"
 #include "app/content/road_pieces.h"
 #include "app/scene/difficulty.h"
+#include "app/scene/feedback.h"
+#include "app/scene/hud_status.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -24,13 +26,13 @@ namespace {
 Transform* Folder(Scene& scene, const std::string& name) { return &scene.CreateObject(name)->transform(); }
 
 // Pieces report pickups and losses to the blob; every clone is connected as it is made.
-engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player,
-                                       std::shared_ptr<engine::Event<>> lost) {
-  return [base, player, lost](Scene& scene) {
+engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player, const GameScene& game) {
+  return [base, player, lost = game.onPieceLost, hit = game.onPieceHit](Scene& scene) {
     Jelly* piece = base(scene);
     piece->onCreate.Add([player](Jelly* j) { player->AddJelly(j); });
-    piece->onDead.Add([player, lost](Jelly* j) {
+    piece->onDead.Add([player, lost, hit](Jelly* j) {
       lost->Invoke();
+      hit->Invoke(j->transform().Position(), j->jellyMr ? j->jellyMr->material().color : engine::Color{});
       player->SubtractJelly(j);
     });
     return piece;
@@ -65,9 +67,10 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   content::CameraRig rig = content::BuildCameraRig(scene);
   content::BuildHud(scene, hud);
   Player* player = content::BuildBlob(scene, tuning, fallen);
-  player->jelly = ConnectedPiece(player->jelly, player, game.onPieceLost);
+  player->jelly = ConnectedPiece(player->jelly, player, game);
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
+  game.camera = rig.placement;
   player->tutorialBlob = hud.tutorialBlob;
   player->tutorialJelly = hud.tutorialJelly;
   player->progress = hud.progress;
@@ -90,7 +93,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   level->reSkinParent = markers;
   auto pickup = ConnectedPiece(
       [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player,
-      game.onPieceLost);
+      game);
   level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
   level->jellyParent = pickups;
   level->minCountJelly = tuning.minCountJelly;
@@ -125,4 +128,14 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
     hud.menuAnim->SetTrigger("Menu");
   });
   return game;
+}
+
+void AttachGameFeedback(Scene& scene, GameScene& game) {
+  game.hudStatus = scene.CreateObject("HudStatus")->AddComponent<HudStatus>();
+  game.hudStatus->game = &game;
+  game.hudStatus->Connect();
+  game.feedback = scene.CreateObject("Feedback")->AddComponent<Feedback>();
+  game.feedback->game = &game;
+  game.feedback->camera = game.camera;
+  game.feedback->Connect();
 }
