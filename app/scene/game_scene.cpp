@@ -5,6 +5,7 @@
 #include "app/content/gate.h"
 #include "app/content/obstacles.h"
 #include "app/content/road_pieces.h"
+#include "app/content/scenery.h"
 #include "app/scene/difficulty.h"
 #include "app/scene/feedback.h"
 #include "app/scene/hud_status.h"
@@ -99,6 +100,9 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   level->minCountJelly = tuning.minCountJelly;
   level->maxCountJelly = tuning.maxCountJelly;
   game.generateLevel = level;
+  auto* scenery = scene.CreateObject("Scenery")->AddComponent<content::Scenery>();
+  scenery->player = player;
+  scenery->generator = level;
 
   // The game flow controller.
   auto* logic = scene.CreateObject("GameLogic")->AddComponent<GameLogic>();
