@@ -41,12 +41,12 @@ struct Tuning {
   // forwardSpeed and countGroup above are the start values of the speed and the group count.
   float firstObstacleTime = 3.5f;  // seconds of running before the first obstacle row
   int rampLevels = 30;
-  float forwardSpeedEnd = 9.5f;
-  int countGroupEnd = 10;
-  float enemySpacingStart = 1.3f;  // scale of the steps between obstacle rows
-  float enemySpacingEnd = 0.85f;
-  int pairThresholdStart = 7;      // a row of two or more when a draw from 0 to 10 exceeds it
-  int pairThresholdEnd = 4;
+  float forwardSpeedEnd = 9.1f;
+  int countGroupEnd = 9;
+  float enemySpacingStart = 1.15f;  // scale of the steps between obstacle rows
+  float enemySpacingEnd = 0.9f;
+  int pairThresholdStart = 6;      // a row of two or more when a draw from 0 to 10 exceeds it
+  int pairThresholdEnd = 5;
   float gateSpacingStart = 12.f;   // units between gates
   float gateSpacingEnd = 8.f;
 

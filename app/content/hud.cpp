@@ -56,7 +56,7 @@ engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
                          engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
   engine::Text* t = Label(go, text, size, kWhite, align);
   t->outlineColor = kInk;
-  t->outlineWidth = std::max(4.f, size * 0.08f);
+  t->outlineWidth = std::max(8.f, size * 0.1f);
   return t;
 }
 
