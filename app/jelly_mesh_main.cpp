@@ -4,6 +4,10 @@
 // Exit codes: 0 built and written; 1 the builder refused the grid (its message on stderr);
 // 2 unreadable or malformed input, bad options, or the output could not be written. No output
 // file is written unless the build succeeds, and an existing file is only replaced whole.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -41,9 +46,9 @@ struct InputError : engine::Error {
 float FiniteNumber(const json& j, const std::string& what) {
   if (!j.is_number()) throw InputError(what + " must be a number");
   const double v = j.get<double>();
-  const auto f = static_cast<float>(v);
-  if (!std::isfinite(v) || !std::isfinite(f)) throw InputError(what + " must be a finite number");
-  return f;
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+    throw InputError(what + " must be a finite number");
+  return static_cast<float>(v);
 }
 
 Vec3 Triple(const json& j, const std::string& what) {
@@ -61,14 +66,27 @@ struct BallFile {
   std::optional<float> threshold;
 };
 
-// Reads {"balls": [{"center", "radius", "density", "color"}], "cellSize", "threshold"} into the cluster.
-BallFile ReadBallFile(const std::string& path, MetaballCellCluster& cluster) {
+// The whole content of a readable regular file; a directory, FIFO or device is refused before
+// it is opened (reading one would fail midway or block).
+std::string ReadInputFile(const std::string& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) throw InputError("cannot open " + path + ": no such file");
+  if (!std::filesystem::is_regular_file(st)) throw InputError(path + " is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError("cannot open " + path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw InputError("cannot read " + path);
+  return content.str();
+}
+
+// Reads {"balls": [{"center", "radius", "density", "color"}], "cellSize", "threshold"} into the cluster.
+BallFile ReadBallFile(const std::string& path, MetaballCellCluster& cluster) {
   json doc;
   try {
-    doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+    doc = json::parse(ReadInputFile(path));
+  } catch (const json::exception& e) {  // syntax errors, and numbers beyond a double (1e999)
     throw InputError(path + " is not valid JSON: " + e.what());
   }
   if (!doc.is_object()) throw InputError(path + ": the top level must be an object");
@@ -162,28 +180,62 @@ std::string EncodePly(const engine::Mesh& mesh, bool withColor) {
   return out;
 }
 
-// Writes beside the target and renames, so a failed write never leaves a half file behind.
-void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw InputError("cannot write " + path.string());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(tmp, ignored);
-      throw InputError("cannot write " + path.string());
-    }
+// The file a write to `path` lands in: a symbolic link is followed to its target (which may be
+// missing); anything there that is not a regular file is refused, so that a device node, FIFO or
+// directory is never replaced by a regular file.
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(target, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw InputError("cannot write " + path.string() + ": " + ec.message());
+    if (!fs::exists(st)) return target;
+    if (fs::is_regular_file(st)) return target;
+    if (!fs::is_symlink(st)) throw InputError("cannot write " + path.string() + ": it is not a regular file");
+    if (hops >= 40) throw InputError("cannot write " + path.string() + ": too many levels of symbolic links");
+    const fs::path link = fs::read_symlink(target, ec);
+    if (ec) throw InputError("cannot write " + path.string() + ": " + ec.message());
+    target = link.is_absolute() ? link : target.parent_path() / link;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    throw InputError("cannot write " + path.string() + ": " + ec.message());
+}
+
+// Writes a new file beside the target and renames it over the target, so a failed write never
+// leaves a half file behind. The temporary name is created exclusively, never through a link.
+void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+  const std::filesystem::path target = WriteTarget(path);
+  std::filesystem::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = target;
+    tmp += ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw InputError("cannot write " + path.string() + ": " + std::strerror(errno));
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  const int writeErr = errno;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    throw InputError("cannot write " + path.string() + ": " + std::strerror(writeErr));
+  }
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw InputError("cannot write " + path.string() + ": " + std::strerror(err));
   }
 }
 
@@ -240,6 +292,7 @@ int main(int argc, char** argv) {
     }
     if (cell) cellSize = *cell;
     if (threshold) iso = *threshold;
+    if (!(cellSize > 0.f) || !std::isfinite(cellSize)) throw InputError("cell size must be a positive finite number");
     if (!std::isfinite(iso)) throw InputError("--threshold must be a finite number");
     if (autoQuality && !std::isfinite(*autoQuality)) throw InputError("--auto-quality must be a finite number");
     if (!boundsText.empty()) fixedBounds = ParseBounds(boundsText);

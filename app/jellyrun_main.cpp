@@ -1,6 +1,7 @@
 // The game's program: parses the command line, assembles the scene and runs it in a window
 // or headless. `jellyrun save show` is the progress record support command.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -14,15 +15,18 @@
 #include "app/scene/human_player.h"
 #include "app/scene/start_level.h"
 #include "app/scene/level_report.h"
+#include "app/scene/stop_signal.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
 #include "engine/services/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
+#include "game/save_system.h"
 
 namespace {
 
@@ -36,8 +40,12 @@ struct Options {
   std::string dataDir;
   std::string report;
   std::string tuning;
+  std::string logLevel;
   double at = 0.0;
 };
+
+// A headless run stops at --frames, --levels or the screenshot, else after this many frames.
+constexpr long kDefaultHeadlessFrames = 120;
 
 constexpr int kUsage = 2;
 
@@ -48,7 +56,9 @@ int main(int argc, char** argv) {
 
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
-  auto* headless = cli.add_flag("--headless", o.app.headless, "run without a window (offscreen rendering)");
+  auto* headless = cli.add_flag("--headless", o.app.headless,
+                                "run without a window (offscreen rendering); it stops at --frames, at --levels "
+                                "(with --autoplay) or after --screenshot, else after 120 frames");
   cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
       ->needs(headless);
   auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
@@ -70,6 +80,13 @@ int main(int argc, char** argv) {
   cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
   cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--log-level", o.logLevel,
+                 std::string("lowest level of the log lines shown: ") + engine::kLogLevelNames +
+                     " (default info; also JELLYRUN_LOG_LEVEL)");
+  cli.footer(
+      "Exit codes: 0 done, 1 a failure while running (such as progress that could not be saved in a headless run), "
+      "2 a refused command line or tuning file.\n"
+      "jellyrun save show [--data-dir DIR] prints the saved progress record.");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -81,10 +98,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jellyrun: --screenshot needs rendering and cannot be combined with --no-render\n");
     return kUsage;
   }
+  if (o.logLevel.empty())
+    if (const char* env = std::getenv("JELLYRUN_LOG_LEVEL")) o.logLevel = env;
+  if (!o.logLevel.empty() && !engine::SetTerminalLogLevel(o.logLevel)) {
+    std::fprintf(stderr, "jellyrun: unknown log level \"%s\"; use one of %s\n", o.logLevel.c_str(),
+                 engine::kLogLevelNames);
+    return kUsage;
+  }
   o.app.screenshotAt = o.at;
   o.app.fixedFrameTime = o.app.headless;
+  if (o.app.headless && o.levels > 0 && !o.autoplay && o.app.maxFrames == 0 && o.app.screenshotPath.empty()) {
+    std::fprintf(stderr,
+                 "jellyrun: a headless run with --levels needs --autoplay: nobody taps to start or continue a level, "
+                 "so it would never end (or bound it with --frames)\n");
+    return kUsage;
+  }
   const bool bounded = o.app.maxFrames > 0 || o.levels > 0 || !o.app.screenshotPath.empty();
-  if (o.app.headless && !bounded) o.app.maxFrames = 120;
+  if (o.app.headless && !bounded) {
+    o.app.maxFrames = kDefaultHeadlessFrames;
+    std::fprintf(stderr, "jellyrun: no --frames, --levels or --screenshot given: the headless run stops after %ld frames\n",
+                 kDefaultHeadlessFrames);
+  }
 
   Tuning tuning;
   try {
@@ -133,8 +167,11 @@ int main(int argc, char** argv) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
   });
   runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
+  scene.CreateObject("StopOnSignal")->AddComponent<StopOnSignal>()->stop = [&runner] { runner.RequestStop(); };
+  InstallStopSignals();
 
-  const int code = runner.Run();
+  int code = runner.Run();
+  if (code == 0 && StopSignalReceived() != 0) code = ExitCodeForSignal(StopSignalReceived());
   if (!o.report.empty()) {
     std::string error;
     if (!report->Write(o.report, error)) {
@@ -147,6 +184,13 @@ int main(int argc, char** argv) {
     for (const LevelRecord& r : report->levels) won += r.success ? 1 : 0;
     std::printf("ran %ld frames, game time %.2f s, %zu levels ended, %d complete\n", runner.FramesRun(),
                 scene.time.time, report->levels.size(), won);
+  }
+  // The game played on without its saves; a script running it headless must not take that
+  // for success.
+  if (o.app.headless && code == 0 && game.saveSystem && game.saveSystem->SaveFailures() > 0) {
+    std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
+                 game.saveSystem->SaveFailures(), engine::DataFolder::Path().c_str());
+    return 1;
   }
   return code;
 }

@@ -37,7 +37,7 @@ int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
     return kMissing;
   }
   std::string text, error;
-  if (!engine::ReadWholeFile(path, text, error)) {
+  if (engine::ReadFileUpTo(path, savecodec::kMaxFileBytes, text, error) != engine::ReadOutcome::kRead) {
     err << "jellyrun save: " << error << "\n";
     return kDamaged;
   }

@@ -1,9 +1,14 @@
 #include "app/tuning.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <map>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
@@ -17,10 +22,18 @@ Setter Field(T Tuning::*member) {
   return [member](Tuning& t, const nlohmann::json& v) {
     if constexpr (std::is_same_v<T, int>) {
       if (!v.is_number_integer()) throw std::invalid_argument("an integer");
+      // Held as a 64-bit value; one beyond int would silently wrap.
+      const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                               : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+      if (!fits) throw std::invalid_argument("an integer within 32 bits");
+      t.*member = static_cast<int>(v.get<int64_t>());
     } else {
       if (!v.is_number()) throw std::invalid_argument("a number");
+      const double d = v.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw std::invalid_argument("a finite number");
+      t.*member = static_cast<T>(d);
     }
-    t.*member = v.get<T>();
   };
 }
 
@@ -69,19 +82,42 @@ const std::map<std::string, Setter>& Fields() {
   return fields;
 }
 
+std::string KnownNames() {
+  std::string names;
+  for (const auto& field : Fields()) names += (names.empty() ? "" : ", ") + field.first;
+  return names;
+}
+
+// Values with which a level could never be played to its end.
+void Validate(const Tuning& t) {
+  const struct {
+    const char* name;
+    float value;
+  } positive[] = {{"forwardSpeed", t.forwardSpeed}, {"pieceLength", t.pieceLength}, {"gridSize", t.gridSize}};
+  for (const auto& p : positive)
+    if (!(p.value > 0.f))
+      throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "
+                                      "finish",
+                                      p.name, p.value));
+}
+
 }  // namespace
 
 void Tuning::Apply(const nlohmann::json& json) {
   if (!json.is_object()) throw engine::Error("tuning: expected a JSON object of values");
+  Tuning applied = *this;
   for (const auto& [name, value] : json.items()) {
     auto it = Fields().find(name);
-    if (it == Fields().end()) throw engine::Error("tuning: unknown value \"" + name + "\"");
+    if (it == Fields().end())
+      throw engine::Error("tuning: unknown value \"" + name + "\"; the known values are " + KnownNames());
     try {
-      it->second(*this, value);
+      it->second(applied, value);
     } catch (const std::invalid_argument& expected) {
       throw engine::Error("tuning: \"" + name + "\" must be " + expected.what());
     }
   }
+  Validate(applied);
+  *this = applied;
 }
 
 void Tuning::ApplyFile(const std::string& path) {
@@ -90,7 +126,7 @@ void Tuning::ApplyFile(const std::string& path) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // syntax errors, and numbers beyond a double (1e999)
     throw engine::Error("tuning: " + path + " is not valid JSON (" + e.what() + ")");
   }
   Apply(json);

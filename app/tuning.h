@@ -59,8 +59,10 @@ struct Tuning {
   float gridSize = 0.09f;
   float powerThreshold = 0.15f;
 
-  // Overrides the named members present in `json`; unknown names or wrong types are errors
-  // (engine::Error with the member's name).
+  // Overrides the named members present in `json`; unknown names (the message lists the known
+  // ones), wrong types and values no level can be finished with (a forward speed, piece length
+  // or grid size of 0 or less) are errors (engine::Error with the member's name), and leave
+  // every value as it was.
   void Apply(const nlohmann::json& json);
   // Reads and applies a JSON file; engine::Error on an unreadable or malformed file.
   void ApplyFile(const std::string& path);

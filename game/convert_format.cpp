@@ -1,5 +1,6 @@
 #include "game/convert_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -29,6 +30,7 @@ std::string Convert(float number, BelowDecimals belowDecimals) {
 }  // namespace
 
 std::string ConvertFormat::FormatN(float value, int decimals) {
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "\u221E" : "-\u221E";
   // The float's exact decimal expansion (it has at most 150 fractional digits), then rounded
@@ -66,7 +68,7 @@ std::string ConvertFormat::Money(float number) {
 std::string ConvertFormat::Money(float number, float countNum) {
   return Convert(number, [countNum] {
     if (!(countNum > 0.f)) return 0;  // also NaN
-    return countNum >= 15.f ? 15 : static_cast<int>(countNum);
+    return countNum >= static_cast<float>(kMaxDecimals) ? kMaxDecimals : static_cast<int>(countNum);
   });
 }
 

@@ -2,6 +2,7 @@
 // The progress record and its file form: Base64 of the DES-CBC (PKCS#7 padding) cipher text
 // of the record's compact JSON text in UTF-16 little-endian, e.g. {"level":12,"money":0}.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class SaveFormatError : public engine::Error {
 };
 
 namespace savecodec {
+
+// The longest record makes a file of 120 characters; a file larger than this bound is damaged
+// without being read.
+constexpr size_t kMaxFileBytes = 4096;
 
 using Bytes = std::vector<uint8_t>;
 

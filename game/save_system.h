@@ -33,14 +33,22 @@ class SaveSystem : public engine::Component {
   void Start() override;
 
   // Writes the whole record to the save file, replacing it atomically. A file that did not
-  // decode at load is first kept aside as "Save.save.bad".
+  // decode at load is first kept aside as "Save.save.bad-<UTC time>"; only the newest
+  // kKeptAside of those are kept.
   void SaveJson();
+
+  static constexpr int kKeptAside = 5;
 
   // The key pair from the environment or the scene settings.
   void ApplyKey(const SaveKey& key);
 
+  // Saves (the creation of the first file included) that wrote nothing; the game goes on
+  // without them, the program reports them at its end.
+  int SaveFailures() const { return saveFailures_; }
+
   std::string SaveFilePath() const { return savePatch + "/Save/Save.save"; }
-  std::string BadFilePath() const { return SaveFilePath() + ".bad"; }
+  // Prefix of the damaged files kept aside.
+  std::string BadFilePrefix() const { return SaveFilePath() + ".bad"; }
 
   // Test seam: runs between writing the new file and renaming it into place; returning
   // false abandons the save there, as a crash would.
@@ -52,8 +60,10 @@ class SaveSystem : public engine::Component {
   std::string encrypt(const std::string& text) const;
   std::string decrypt(const std::string& text) const;
   bool KeyUsable() const;
+  bool KeepDamagedAside(std::string& error);
   std::string Since() const;
 
   bool folderKnown_ = false;
+  int saveFailures_ = 0;
   bool loadedFileDamaged_ = false;  // the file on disk did not load and is not yet kept aside
 };

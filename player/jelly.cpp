@@ -64,7 +64,8 @@ void Jelly::Dead() {
 void Jelly::Destroy() { scene().Destroy(jellyGo ? jellyGo : &gameObject()); }
 
 void Jelly::OnTriggerEnter(engine::Collider& other) {
-  if (slotFollow.Get() || !other.gameObject().CompareTag("Player")) return;
+  // A dead piece is falling off the road, not waiting to be caught.
+  if (!isLive || slotFollow.Get() || !other.gameObject().CompareTag("Player")) return;
   onCreate.Invoke(this);
   if (jellyMr) jellyMr->enabled = false;
 }

@@ -59,7 +59,8 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   if (pointLevel.empty())
     throw engine::Error("The player needs a track of at least one point; the level's point list is empty.");
 
-  for (Jelly* piece : gameJelly) piece->Destroy();
+  for (const engine::Ref<Jelly>& piece : gameJelly)
+    if (Jelly* j = piece.Get()) j->Destroy();
   gameJelly.clear();
   for (Slot* slot : blobSlots) slot->jelly.Reset();
   for (Slot* slot : jellySlots) slot->jelly.Reset();
@@ -274,13 +275,17 @@ void Player::RefillSlot(size_t i) {
   Jelly* piece = scene().Clone(jelly, spawn->slotT);
   if (piece->jellyGo) piece->jellyGo->SetActive(true);
   piece->SetFollow(slot);
-  gameJelly.push_back(piece);
+  gameJelly.emplace_back(piece);
 }
 
 engine::FrameTask Player::ReSizeAnim() {
   co_await engine::Seconds(0.25f);
   // The slot set can change during the refill (mode switch); each step reads the current one.
   for (size_t i = 0; i < gameSlots->size(); ++i) {
+    // While pieces move over to the other set, its empty slots are theirs: a piece cloned into
+    // one now would be paired with a piece moving in.
+    while (reSkinning_ > 0) co_await engine::NextFrame();
+    if (i >= gameSlots->size()) break;
     RefillSlot(i);
     if (isMove) co_await engine::NextFrame();
   }
@@ -292,19 +297,52 @@ void Player::ReSize() {
   UpdateAnimBool();
 }
 
+Slot* Player::FirstFreeSlot() const {
+  for (Slot* slot : *gameSlots)
+    if (!slot->isActive()) return slot;
+  return nullptr;
+}
+
+Jelly* Player::NextPieceToMoveOver() const {
+  for (const engine::Ref<Jelly>& ref : gameJelly) {
+    Jelly* piece = ref.Get();
+    if (!piece || !piece->isLive) continue;
+    Slot* slot = piece->slotFollow.Get();
+    const bool holdsOne = slot && slot->jelly == piece &&
+                          std::find(gameSlots->begin(), gameSlots->end(), slot) != gameSlots->end();
+    if (!holdsOne) return piece;
+  }
+  return nullptr;
+}
+
+bool Player::MoveOver(Jelly* piece) {
+  if (Slot* slot = FirstFreeSlot()) {
+    piece->SetFollow(slot);
+    if (slot->jelly == piece) return true;
+  }
+  // No slot left for it: the blob keeps its volume, the piece goes rather than sit off the set.
+  engine::LogError("Player \"{}\": no free slot for a piece moving over to the other slot set.", gameObject().name);
+  RemoveFromGame(piece);
+  scene().Destroy(piece->jellyGo ? piece->jellyGo : &piece->gameObject());
+  return false;
+}
+
 engine::FrameTask Player::ReSkinAnim() {
-  // Pieces can be lost while they move over; each step reads the current list.
-  for (size_t i = 0; i < gameJelly.size(); ++i) {
-    // A piece beyond the end of the new set keeps the slot it has.
-    if (i < gameSlots->size()) gameJelly[i]->SetFollow((*gameSlots)[i]);
+  ++reSkinning_;
+  // Each step moves the first piece still outside the active set into its first free slot: with
+  // nothing lost on the way piece i takes slot i, and a piece lost meanwhile leaves no gap and
+  // shifts no other piece past the one it should move.
+  while (Jelly* piece = NextPieceToMoveOver()) {
+    MoveOver(piece);
     if (isMove) co_await engine::NextFrame();
   }
+  --reSkinning_;
   UpdateAnimBool();
   SetRatio(1.f);
 }
 
 void Player::ReSkin() {
-  for (size_t i = 0; i < gameJelly.size() && i < gameSlots->size(); ++i) gameJelly[i]->SetFollow((*gameSlots)[i]);
+  while (Jelly* piece = NextPieceToMoveOver()) MoveOver(piece);
   UpdateAnimBool();
   SetRatio(1.f);
 }
@@ -319,29 +357,47 @@ bool Player::InGame(const Jelly* piece) const {
 }
 
 void Player::RemoveFromGame(Jelly* piece) {
-  auto it = std::find(gameJelly.begin(), gameJelly.end(), piece);
-  if (it != gameJelly.end()) gameJelly.erase(it);
+  // References to objects destroyed some other way go at the same time.
+  gameJelly.erase(std::remove_if(gameJelly.begin(), gameJelly.end(),
+                                 [piece](const engine::Ref<Jelly>& r) { return r == piece || !r; }),
+                  gameJelly.end());
 }
 
 void Player::AddJelly(Jelly* piece) {
-  if (!piece) return;
-  // A piece that already belongs to the blob (one that joined without a free slot and is touched
-  // again) is not picked up a second time.
-  if (InGame(piece)) return;
+  // A dead piece (a pickup that hit an obstacle and is falling) cannot be caught, and a piece
+  // that already belongs to the blob is not picked up a second time.
+  if (!piece || !piece->isLive || InGame(piece)) return;
   onRemoveJelly.Invoke(piece);
   PlayHaptic(engine::HapticPattern::Light);
   if (!isMove) return;
+  // Below volume 1 the pickup itself fills the first empty slot. During a mode switch the empty
+  // slots of the new set are first of all for the pieces still moving over.
+  Slot* free = nullptr;
   if (Volume() < 1.f) {
-    gameJelly.push_back(piece);
+    size_t pending = 0;
+    for (const engine::Ref<Jelly>& ref : gameJelly) {
+      Jelly* j = ref.Get();
+      Slot* slot = j && j->isLive ? j->slotFollow.Get() : nullptr;
+      if (j && j->isLive && !(slot && std::find(gameSlots->begin(), gameSlots->end(), slot) != gameSlots->end()))
+        ++pending;
+    }
     for (Slot* slot : *gameSlots) {
-      if (!slot->isActive()) {
-        piece->SetFollow(slot);
+      if (slot->isActive()) continue;
+      if (pending == 0) {
+        free = slot;
         break;
       }
+      --pending;
     }
+  }
+  if (free) {
+    gameJelly.emplace_back(piece);
+    piece->SetFollow(free);
     UpdateAnimBool();
-  } else if (piece->jellyGo) {
-    scene().Destroy(piece->jellyGo);
+  } else {
+    // At volume 1 or more, or with every slot taken, the pickup only adds its volume: a piece
+    // without a slot would sit on the road and stretch the blob's surface out to it.
+    scene().Destroy(piece->jellyGo ? piece->jellyGo : &piece->gameObject());
   }
   SetVolume(Volume() + piece->volume);
 }
@@ -362,11 +418,13 @@ void Player::SubtractJelly(Jelly* piece) {
       SetVolume(Volume() - c->volume * std::max(Volume(), 1.f));
       RemoveFromGame(c);
       c->Dead();
+      onLoseJelly.Invoke(c);
     }
   }
   SetVolume(Volume() - piece->volume * std::max(Volume(), 1.f));
   RemoveFromGame(piece);
   piece->Dead();
+  onLoseJelly.Invoke(piece);
   UpdateAnimBool();
   StartTask(ReSizeAnim());
   if (gameJelly.empty()) {

@@ -13,6 +13,7 @@
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/task.h"
 #include "player/jelly.h"
 #include "player/slot.h"
@@ -116,13 +117,15 @@ class Player : public engine::Component {
   std::vector<Slot*>* gameSlots = nullptr;
 
  public:
-  // The pieces attached to the blob, in order of attachment. Every entry is a live piece: a piece
-  // is taken off the list before it dies or is destroyed.
-  std::vector<Jelly*> gameJelly;
+  // The pieces attached to the blob, in order of attachment. A piece is taken off the list before
+  // it dies or is destroyed; the references turn empty should an object go some other way.
+  std::vector<engine::Ref<Jelly>> gameJelly;
   // The blob's volume clamped to [1, 2], at every assignment of Volume.
   engine::Event<float> onVolume;
   // A pickup the blob has touched.
   engine::Event<Jelly*> onRemoveJelly;
+  // A piece the blob lost while running (each piece of a loss, its children included).
+  engine::Event<Jelly*> onLoseJelly;
 
  private:
   float currentVolume = 1.f;
@@ -189,6 +192,8 @@ class Player : public engine::Component {
   bool IsVolumeAnim() const { return isVolumeAnim; }
   float VolumeBuf() const { return volumeBuf; }
   bool OneReskin() const { return oneReskin; }
+  // True while pieces are moving over to the other slot set.
+  bool IsReSkinning() const { return reSkinning_ > 0; }
 
  private:
   // One slot of the refill: clones a piece for slot i if the blob has the volume and the slot is empty.
@@ -199,4 +204,15 @@ class Player : public engine::Component {
   float ClampedVolume() const;
   void RemoveFromGame(Jelly* piece);
   bool InGame(const Jelly* piece) const;
+  // The first slot of the active set that holds no piece, or nullptr.
+  Slot* FirstFreeSlot() const;
+  // The first live piece whose slot is not in the active set, or nullptr.
+  Jelly* NextPieceToMoveOver() const;
+  // Gives `piece` a free slot of the active set; a piece with no slot left for it is taken off the
+  // blob and destroyed, its volume kept. False when the piece was dropped.
+  bool MoveOver(Jelly* piece);
+
+  // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
+  // are spoken for by the pieces moving over.
+  int reSkinning_ = 0;
 };

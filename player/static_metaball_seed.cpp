@@ -21,7 +21,8 @@ void StaticMetaballSeed::CreateMesh() {
   metaballs.clear();
   if (player) {
     const float radius = NodeRadiusForSkin(player->skinId);
-    for (Jelly* jelly : player->gameJelly) {
+    for (const engine::Ref<Jelly>& ref : player->gameJelly) {
+      Jelly* jelly = ref.Get();
       if (!jelly || !jelly->metaball) continue;
       metaballs.push_back(jelly->metaball);
       jelly->metaball->baseRadius = radius;

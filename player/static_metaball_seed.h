@@ -25,6 +25,9 @@ class StaticMetaballSeed : public MetaballSeedBase {
   // Whose attached pieces make the blob.
   Player* player = nullptr;
 
+  // Ball radius of the blob's pieces: 0.45 in jelly mode (skinId not 0), 0.35 in blob mode.
+  static float NodeRadiusForSkin(int skinId) { return skinId != 0 ? 0.45f : 0.35f; }
+
   bool IsTreeShape() const override { return false; }
   std::shared_ptr<engine::Mesh> Mesh() const override;
   void SetMesh(std::shared_ptr<engine::Mesh> mesh) override;

@@ -1,5 +1,6 @@
 #include "app/content/blob.h"
 
+#include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
 #include "app/content/visuals.h"
 #include "engine/anim/animator.h"
@@ -7,6 +8,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/primitives.h"
 #include "metaball/scene/metaball_seed.h"
+#include "player/slot_layout.h"
 #include "player/static_metaball_seed.h"
 
 using engine::Color;
@@ -40,8 +42,9 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // a gate's frame. A pickup has the same box, since it becomes a piece when caught, and a
   // trigger the size of its ball, so that touching the ball catches it.
   go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.4f, 0.4f};
+  engine::SphereCollider* catchZone = nullptr;
   if (pickup) {
-    auto* catchZone = go->AddComponent<engine::SphereCollider>();
+    catchZone = go->AddComponent<engine::SphereCollider>();
     catchZone->radius = 0.5f;
     catchZone->isTrigger = true;
   }
@@ -51,7 +54,17 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   jelly->otherParent = deadParent;
   jelly->volume = tuning.pieceVolume;
   jelly->timeAnim = tuning.pieceFlightTime;
-  if (pickup) go->AddComponent<Spinner>()->degreesPerSecond = 90.f;
+  if (pickup) {
+    auto* spinner = go->AddComponent<Spinner>();
+    spinner->degreesPerSecond = 90.f;
+    // Caught, the pickup is a piece like any other: it stops turning, and the catch sphere,
+    // larger than a piece's box, goes, so the piece reaches no further than its neighbours.
+    // Connected here, before the scene's handler, so the piece is plain by the time it joins.
+    jelly->onCreate.Add([spinner, catchZone](Jelly*) {
+      spinner->enabled = false;
+      catchZone->enabled = false;
+    });
+  }
   return jelly;
 }
 
@@ -127,7 +140,9 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   player->_ratio = 1.f;
   player->jelly = MakePieceTemplate(tuning, deadParent);
   player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.45f, 0.7f}, 2, 0.2f, true);
-  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", {0.2f, 0.5f, 0.8f}, 4, 0.3f, false);
+  // Both sets have ten slots, so a mode switch finds a slot for every piece either way.
+  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", {0.2f, 0.5f, 0.8f}, 2, 0.3f, false);
+  CheckSlotLayout(player->blobSlots, player->jellySlots, "blob slots", "jelly slots");
 
   // The merged surface, rebuilt every frame from the attached pieces.
   engine::GameObject* surface = scene.CreateObject("Surface", &go->transform());
@@ -139,6 +154,7 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   seed->meshFilter = surface->GetComponent<engine::MeshFilter>();
   seed->gridSize = tuning.gridSize;
   seed->powerThreshold = tuning.powerThreshold;
+  ShowMetaballErrorsOnOverlay(*seed);
   surface->AddComponent<AutoUpdate>();
   return player;
 }

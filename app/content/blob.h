@@ -18,6 +18,7 @@ engine::Template<JellyBase> MakePickupTemplate(const Tuning& tuning, engine::Tra
 
 // Builds the blob under `parent`: Player with its trigger "Player", slots, surface seed.
 // The caller sets the scene references (camera rig, animators of the HUD, progress bar).
+// Throws engine::Error naming the slot when the slot sets break their layout rules.
 Player* BuildBlob(engine::Scene& scene, const Tuning& tuning, engine::Transform* deadParent);
 
 }  // namespace content

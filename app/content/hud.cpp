@@ -1,6 +1,7 @@
 #include "app/content/hud.h"
 
 #include <algorithm>
+#include "game/fps.h"
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -217,6 +218,7 @@ void BuildHud(Scene& scene, Hud& hud) {
 
   hud.fpsText = SceneLabel(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
                            engine::TextAnchor::UpperLeft);
+  hud.fpsText->gameObject().AddComponent<Fps>()->fpsTextUi = hud.fpsText;
 }
 
 }  // namespace content

@@ -27,15 +27,11 @@ namespace {
 Transform* Folder(Scene& scene, const std::string& name) { return &scene.CreateObject(name)->transform(); }
 
 // Pieces report pickups and losses to the blob; every clone is connected as it is made.
-engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player, const GameScene& game) {
-  return [base, player, lost = game.onPieceLost, hit = game.onPieceHit](Scene& scene) {
+engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player) {
+  return [base, player](Scene& scene) {
     Jelly* piece = base(scene);
     piece->onCreate.Add([player](Jelly* j) { player->AddJelly(j); });
-    piece->onDead.Add([player, lost, hit](Jelly* j) {
-      lost->Invoke();
-      hit->Invoke(j->transform().Position(), j->jellyMr ? j->jellyMr->material().color : engine::Color{});
-      player->SubtractJelly(j);
-    });
+    piece->onDead.Add([player](Jelly* j) { player->SubtractJelly(j); });
     return piece;
   };
 }
@@ -68,7 +64,13 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   content::CameraRig rig = content::BuildCameraRig(scene);
   content::BuildHud(scene, hud);
   Player* player = content::BuildBlob(scene, tuning, fallen);
-  player->jelly = ConnectedPiece(player->jelly, player, game);
+  player->jelly = ConnectedPiece(player->jelly, player);
+  // What the blob lost: every piece it gave up while running, the pieces of child slots lost
+  // with it included; a free pickup dying on an obstacle is not one of them.
+  player->onLoseJelly.Add([lost = game.onPieceLost](Jelly*) { lost->Invoke(); });
+  player->onLoseJelly.Add([hit = game.onPieceHit](Jelly* j) {
+    if (j) hit->Invoke(j->transform().Position(), j->jellyMr ? j->jellyMr->material().color : engine::Color{});
+  });
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
   game.camera = rig.placement;
@@ -93,8 +95,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   level->reSkinGo = content::MakeMarkerTemplate();
   level->reSkinParent = markers;
   auto pickup = ConnectedPiece(
-      [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player,
-      game);
+      [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player);
   level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
   level->jellyParent = pickups;
   level->minCountJelly = tuning.minCountJelly;

@@ -22,7 +22,7 @@ struct GameScene {
   Player* player = nullptr;
   SaveSystem* saveSystem = nullptr;
   std::unique_ptr<content::Hud> hud;
-  // A live piece of the blob (or a pickup) hit an obstacle.
+  // The running blob lost a piece (once for every piece, children of a lost slot included).
   std::shared_ptr<engine::Event<>> onPieceLost = std::make_shared<engine::Event<>>();
   // The same, with where the piece was and its colour.
   std::shared_ptr<engine::Event<engine::Vec3, engine::Color>> onPieceHit =

@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "game/game_logic.h"
+#include "game/save_system.h"
 #include "level/generate_level.h"
 #include "player/player.h"
 
@@ -70,7 +71,9 @@ nlohmann::json LevelReport::ToJson() const {
                     {"distance", r.distance},
                     {"trackLength", r.trackLength}});
   }
-  return {{"levels", list}};
+  // False when a save of the progress wrote nothing during the run (an unwritable data folder).
+  const bool saved = !game || !game->saveSystem || game->saveSystem->SaveFailures() == 0;
+  return {{"levels", list}, {"saved", saved}};
 }
 
 bool LevelReport::Write(const std::string& path, std::string& error) const {

@@ -37,7 +37,7 @@ class LevelReport : public engine::Component {
   nlohmann::json ToJson() const;
   // Writes the report; false with `error` set when the file cannot be written.
   bool Write(const std::string& path, std::string& error) const;
-  // Counted by the pieces' loss events (the scene connects them).
+  // Counted for every piece the running blob lost (the scene connects it).
   void CountLoss();
 
  private:

@@ -55,7 +55,8 @@ float ObstacleHalfWidth(Enemy& e) {
 
 float BlobHalfWidth(const Player& player) {
   float half = 0.2f;
-  for (const Jelly* piece : player.gameJelly) {
+  for (const engine::Ref<Jelly>& ref : player.gameJelly) {
+    const Jelly* piece = ref.Get();
     if (!piece) continue;
     const auto* box = piece->gameObject().GetComponent<engine::BoxCollider>();
     if (!box) continue;

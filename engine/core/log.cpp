@@ -19,6 +19,24 @@ std::shared_ptr<spdlog::logger> Logger() {
   return logger;
 }
 
+bool SetTerminalLogLevel(const std::string& name) {
+  static const struct {
+    const char* name;
+    spdlog::level::level_enum level;
+  } levels[] = {{"debug", spdlog::level::debug},
+                {"info", spdlog::level::info},
+                {"warning", spdlog::level::warn},
+                {"error", spdlog::level::err},
+                {"off", spdlog::level::off}};
+  for (const auto& l : levels) {
+    if (name != l.name) continue;
+    // The terminal sink is the logger's first; test captures are added after it.
+    Logger()->sinks().front()->set_level(l.level);
+    return true;
+  }
+  return false;
+}
+
 // Runs under the logger's own mutex; the lines have a lock of their own for readers.
 struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
   std::mutex linesMutex;

@@ -27,6 +27,12 @@ void LogError(spdlog::format_string_t<Args...> fmt, Args&&... args) {
   Logger()->error(fmt, std::forward<Args>(args)...);
 }
 
+// The names SetTerminalLogLevel takes, lowest first.
+inline constexpr const char* kLogLevelNames = "debug, info, warning, error, off";
+// Sets the lowest level of the lines written to the terminal (info by default): "debug",
+// "info", "warning", "error" or "off". False, with nothing changed, for any other name.
+bool SetTerminalLogLevel(const std::string& name);
+
 // Collects every line logged while it lives (debug and above).
 class LogCapture {
  public:

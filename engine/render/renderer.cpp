@@ -28,8 +28,10 @@ constexpr int kFloatsPerVertex = 12;  // position 3, normal 3, colour 4, uv 2
 
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
+  const void* holder = nullptr;  // the mesh holder that last drew it (null: the renderer's own)
   uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
+  size_t vboBytes = 0, iboBytes = 0;  // storage allocated in each buffer
   GLsizei indexCount = 0;
   GLenum mode = GL_TRIANGLES;
 };
@@ -76,7 +78,13 @@ struct Renderer::Impl {
   bool gles = false;
   bool released = false;
   std::map<const Mesh*, GpuMesh> meshes;
+  // GL objects of meshes that went since the last frame, kept through the frame's draws so that
+  // a holder whose mesh was replaced (the blob, every frame) uploads the new one into them.
+  std::vector<GpuMesh> spare;
+  std::vector<float> vertexScratch;
+  std::vector<uint32_t> indexScratch;
   size_t liveBuffers = 0;
+  size_t glObjectsMade = 0;  // every GL object this renderer has created
   std::map<std::string, Program> programs;
   std::map<std::string, bool> missingReported;
   Program sky, blit;
@@ -107,6 +115,7 @@ struct Renderer::Impl {
       return 0;
     }
     GLuint s = glCreateShader(stage);
+    ++glObjectsMade;
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
     glCompileShader(s);
@@ -132,6 +141,7 @@ struct Renderer::Impl {
       return false;
     }
     GLuint id = glCreateProgram();
+    ++glObjectsMade;
     glAttachShader(id, vs);
     glAttachShader(id, fs);
     glLinkProgram(id);
@@ -172,8 +182,10 @@ struct Renderer::Impl {
     t.width = w;
     t.height = h;
     glGenFramebuffers(1, &t.fbo);
+    ++glObjectsMade;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glGenTextures(1, &t.color);
+    ++glObjectsMade;
     glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -183,6 +195,7 @@ struct Renderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     if (withDepth) {
       glGenRenderbuffers(1, &t.depth);
+      ++glObjectsMade;
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
@@ -211,11 +224,11 @@ struct Renderer::Impl {
     g = {};
   }
 
-  // Meshes whose last owner is gone give their buffers back.
+  // Before a frame's draws: meshes whose last owner is gone become spares.
   void CollectMeshes() {
     for (auto it = meshes.begin(); it != meshes.end();) {
       if (it->second.owner.expired()) {
-        FreeMesh(it->second);
+        spare.push_back(it->second);
         it = meshes.erase(it);
       } else {
         ++it;
@@ -223,33 +236,71 @@ struct Renderer::Impl {
     }
   }
 
-  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh, size_t* uploads) {
-    GpuMesh& g = meshes[mesh.get()];
-    // The same address can come back for a new mesh once the old one is freed.
-    if (g.vao && g.owner.lock() != mesh) FreeMesh(g);
-    if (!g.vao) {
-      g.owner = mesh;
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ibo);
-      liveBuffers += 2;
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-      const GLsizei stride = kFloatsPerVertex * sizeof(float);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-      glEnableVertexAttribArray(3);
-      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+  // After a frame's draws: the spares no new mesh took are freed.
+  void FreeSpares() {
+    for (GpuMesh& g : spare) FreeMesh(g);
+    spare.clear();
+  }
+
+  // GL objects for a mesh drawn for the first time: the spare its holder left, else any spare,
+  // else new ones.
+  GpuMesh TakeSpareOrMake(const void* holder) {
+    auto mine = std::find_if(spare.begin(), spare.end(), [holder](const GpuMesh& g) { return g.holder == holder; });
+    if (mine == spare.end() && !spare.empty()) mine = spare.end() - 1;
+    if (mine != spare.end()) {
+      GpuMesh g = *mine;
+      spare.erase(mine);
+      return g;
     }
+    GpuMesh g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glObjectsMade += 3;
+    liveBuffers += 2;
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+    return g;
+  }
+
+  // Writes `bytes` into the buffer bound at `target`, growing its storage by half again when it
+  // is too small, so a mesh that grows a little every frame does not reallocate every frame.
+  static void Fill(GLenum target, size_t& capacity, const void* data, size_t bytes) {
+    if (bytes > capacity) {
+      capacity = std::max(bytes, capacity + capacity / 2);
+      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+  }
+
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh, const void* holder, size_t* uploads) {
+    auto found = meshes.find(mesh.get());
+    if (found == meshes.end()) {
+      found = meshes.emplace(mesh.get(), TakeSpareOrMake(holder)).first;
+      found->second.owner = mesh;
+      found->second.version = 0;
+    } else if (found->second.owner.lock() != mesh) {
+      // The same address came back for a new mesh before the old one was collected.
+      found->second.owner = mesh;
+      found->second.version = 0;
+    }
+    GpuMesh& g = found->second;
+    g.holder = holder;
     if (g.version == mesh->Version()) return &g;
     const Mesh& m = *mesh;
     const size_t n = m.vertices.size();
-    std::vector<float> data(n * kFloatsPerVertex);
+    std::vector<float>& data = vertexScratch;
+    data.resize(n * kFloatsPerVertex);
     for (size_t i = 0; i < n; ++i) {
       float* v = &data[i * kFloatsPerVertex];
       const Vec3& p = m.vertices[i];
@@ -263,8 +314,8 @@ struct Renderer::Impl {
     }
     // Indices past the vertex list would read outside the buffer: such primitives are dropped.
     const size_t per = IndicesPerPrimitive(m.topology);
-    std::vector<uint32_t> indices;
-    indices.reserve(m.triangles.size());
+    std::vector<uint32_t>& indices = indexScratch;
+    indices.clear();
     for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
       bool inside = true;
       for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
@@ -272,8 +323,8 @@ struct Renderer::Impl {
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_DYNAMIC_DRAW);
+    Fill(GL_ARRAY_BUFFER, g.vboBytes, data.data(), data.size() * sizeof(float));
+    Fill(GL_ELEMENT_ARRAY_BUFFER, g.iboBytes, indices.data(), indices.size() * sizeof(uint32_t));
     g.indexCount = static_cast<GLsizei>(indices.size());
     g.mode = DrawMode(m.topology);
     g.version = mesh->Version();
@@ -317,7 +368,7 @@ struct Renderer::Impl {
     m.MarkChanged();
     Program* p = MeshProgram("unlit");
     if (!p) return;
-    GpuMesh* g = Upload(particleMesh, uploads);
+    GpuMesh* g = Upload(particleMesh, nullptr, uploads);
     if (!g || g->indexCount == 0) return;
     const Mat4 identity(1.f);
     const glm::mat3 normalMatrix(1.f);
@@ -338,6 +389,8 @@ struct Renderer::Impl {
     released = true;
     for (auto& [mesh, g] : meshes) FreeMesh(g);
     meshes.clear();
+    for (GpuMesh& g : spare) FreeMesh(g);
+    spare.clear();
     for (auto& [name, p] : programs)
       if (p.id) glDeleteProgram(p.id);
     programs.clear();
@@ -359,15 +412,24 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->Link(impl_->sky, "fullscreen.vert", "sky.frag");
   impl_->Link(impl_->blit, "fullscreen.vert", "blit.frag");
   glGenVertexArrays(1, &impl_->emptyVao);
+  ++impl_->glObjectsMade;
 }
 
 Renderer::~Renderer() { impl_->ReleaseAll(); }
 
-void Renderer::ReleaseGl() { impl_->ReleaseAll(); }
+void Renderer::ReleaseGl() {
+  std::vector<std::function<void()>> releases;
+  releases.swap(glReleases_);
+  for (const auto& release : releases) release();
+  impl_->ReleaseAll();
+}
+
+void Renderer::AddGlRelease(std::function<void()> release) { glReleases_.push_back(std::move(release)); }
 
 bool Renderer::IsGles() const { return impl_->gles; }
 
 size_t Renderer::LiveBufferCount() const { return impl_->liveBuffers; }
+size_t Renderer::GlObjectsCreated() const { return impl_->glObjectsMade; }
 
 void Renderer::AddOverlayPass(OverlayPass pass) { impl_->overlays.push_back(std::move(pass)); }
 
@@ -411,6 +473,7 @@ void Renderer::OnDraw(Scene& scene) {
 
     struct Draw {
       MeshRenderer* renderer;
+      const MeshFilter* holder;
       std::shared_ptr<Mesh> mesh;
       Mat4 model;
       float depth;
@@ -423,7 +486,7 @@ void Renderer::OnDraw(Scene& scene) {
       if (!mr || !mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
       const Mat4 model = object->transform().LocalToWorldMatrix();
       const float depth = (view * model[3]).z;
-      const Draw d{mr, mf->mesh, model, depth};
+      const Draw d{mr, mf, mf->mesh, model, depth};
       (mr->material().MainColor().a < 0.999f ? transparent : opaque).push_back(d);
     }
     // See-through surfaces last, far to near, over the finished opaque image.
@@ -435,7 +498,7 @@ void Renderer::OnDraw(Scene& scene) {
     glCullFace(GL_BACK);
     auto drawAll = [&](std::vector<Draw>& list) {
       for (Draw& d : list) {
-        GpuMesh* g = r.Upload(d.mesh, &uploads_);
+        GpuMesh* g = r.Upload(d.mesh, d.holder, &uploads_);
         if (!g || g->indexCount == 0) continue;
         const Material& mat = d.renderer->material();
         Program* p = r.MeshProgram(mat.shader);
@@ -473,6 +536,7 @@ void Renderer::OnDraw(Scene& scene) {
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
   }
+  r.FreeSpares();
 
   // Scale into the window.
   glBindFramebuffer(GL_FRAMEBUFFER, r.options.offscreenWindow ? r.window.fbo : 0);

@@ -54,9 +54,15 @@ class Renderer : public SceneSystem {
   // GL buffer objects alive for meshes (vertex and index buffers).
   size_t LiveBufferCount() const;
   size_t MeshesUploaded() const { return uploads_; }
+  // GL objects (vertex arrays, buffers, targets, textures, shaders, programs) this renderer has
+  // created so far; in steady play it stays put from frame to frame.
+  size_t GlObjectsCreated() const;
   bool IsGles() const;
-  // Frees every GL object now (call while the context is still current, before it goes).
+  // Frees every GL object now (call while the context is still current, before it goes):
+  // first those of whoever registered with AddGlRelease (overlay passes), then its own.
   void ReleaseGl();
+  // Registers a release of GL state made in this renderer's context; ReleaseGl runs it once.
+  void AddGlRelease(std::function<void()> release);
 
   // One directional light: the direction it travels, its colour, and the ambient term.
   Vec3 lightDirection{-0.35f, -0.8f, 0.45f};
@@ -67,6 +73,7 @@ class Renderer : public SceneSystem {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   size_t uploads_ = 0;
+  std::vector<std::function<void()>> glReleases_;
 };
 
 }  // namespace engine

@@ -67,6 +67,60 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string& e
   return true;
 }
 
+ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& content, std::string& error) {
+  content.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    error = Reason("cannot open", path, err);
+    return err == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+    return ReadOutcome::kNotRegular;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    error = path + " is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+            " bytes such a file can hold";
+    return ReadOutcome::kTooLarge;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = Reason("cannot open", path, errno);
+    return ReadOutcome::kFailed;
+  }
+  // Read one byte past the bound, so a file that grew since the check is still caught.
+  std::string buf(maxBytes + 1, '\0');
+  size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Reason("cannot read", path, errno);
+      ::close(fd);
+      return ReadOutcome::kFailed;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > maxBytes) {
+    error = path + " is more than the " + std::to_string(maxBytes) + " bytes such a file can hold";
+    return ReadOutcome::kTooLarge;
+  }
+  buf.resize(got);
+  content = std::move(buf);
+  return ReadOutcome::kRead;
+}
+
+bool RemoveFile(const std::string& path, std::string& error) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    error = Reason("cannot remove", path, errno);
+    return false;
+  }
+  return true;
+}
+
 bool CreateDirectories(const std::string& path, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and crash-safe replacement of small files.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -7,6 +8,14 @@ namespace engine {
 
 // Reads the whole file. Returns false with a reason (naming the path) on failure.
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error);
+
+// What ReadFileUpTo found.
+enum class ReadOutcome { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
+
+// Reads the whole file when it is a regular file of at most `maxBytes` bytes; anything larger,
+// or a directory, FIFO or device, is not read at all (so an oversized file costs no time or
+// memory, and a FIFO cannot block). `error` names the path and the reason unless kRead.
+ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& content, std::string& error);
 
 // Creates the directory and its parents; an existing directory is fine.
 bool CreateDirectories(const std::string& path, std::string& error);
@@ -22,5 +31,8 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
 bool RenameFile(const std::string& from, const std::string& to, std::string& error);
 
 bool FileExists(const std::string& path);
+
+// Removes the file; a missing file is fine.
+bool RemoveFile(const std::string& path, std::string& error);
 
 }  // namespace engine

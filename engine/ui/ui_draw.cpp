@@ -228,6 +228,9 @@ void UiSystem::OnDraw(Scene&) {
 void UiSystem::AttachTo(Renderer& renderer) {
   attached_ = true;
   renderer.AddOverlayPass([this](Scene& scene, int w, int h) { Draw(scene, w, h); });
+  // The drawing's GL objects and its backend's data go with the renderer's, while the context
+  // is still there; freed later, the backend's data could only be dropped.
+  renderer.AddGlRelease([this] { ReleaseGl(); });
 }
 
 void UiSystem::ReleaseGl() { drawer_.reset(); }

@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
 
-namespace engine {
-class Transform;
-}
+class MetaballCell;
 class MetaballCellClusterInterface;
-class SkinnedMetaballCell;
-class MetaballCellObject;
 
 class MetaballBuilder {
  public:
@@ -161,6 +156,18 @@ class MetaballBuilder {
     Vec3 baseColor{0.f};
   };
 
+  // The box around a set of balls while it grows, by its corners. It starts as the zero box at
+  // the origin, so the origin is always inside it.
+  struct BallBox {
+    Vec3 lo{0.f}, hi{0.f};
+    // Per axis x, y, z: lowers the minimum to centre - radius and raises the maximum to
+    // centre + radius where the cell's ball reaches beyond them.
+    void Add(const MetaballCell& cell);
+    engine::Bounds ToBounds() const { return engine::Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+  };
+  // The ball record of a cell: its model position, radius, density and colour.
+  static MetaballPointInfo BallOf(const MetaballCell& cell);
+
   static constexpr int32_t MB3D_PATTERN_COUNT = 15;
   static const std::array<MB3DCubePrimitivePattern, MB3D_PATTERN_COUNT> __primitivePatterns;
   static std::array<MB3DCubePattern, 256> __cubePatterns;
@@ -192,20 +199,21 @@ class MetaballBuilder {
                                         const std::optional<engine::Bounds>& fixedBounds = std::nullopt,
                                         bool bAutoGridSize = false, float autoGridQuarity = 0.2f,
                                         bool withColor = false);
-  // As CreateMesh, for a tree of skinned cells: also makes one bone object per cell under `root`.
-  std::optional<std::string> CreateMeshWithSkeleton(
-      SkinnedMetaballCell& rootCell, engine::Transform* root, float powerThreshold, float gridCellSize, Vec3 uDir,
-      Vec3 vDir, Vec3 uvOffset, std::shared_ptr<engine::Mesh>& out_mesh, std::vector<engine::Transform*>& out_bones,
-      const engine::Template<MetaballCellObject>& cellObjTemplate = {}, bool bReverse = false,
-      const std::optional<engine::Bounds>& fixedBounds = std::nullopt, bool bAutoGridSize = false,
-      float autoGridQuarity = 0.2f, bool withColor = false);
+  // Flattens the cells into ball records (visiting order) and the box around them, which always
+  // includes the model-space origin.
   void AnalyzeCellCluster(MetaballCellClusterInterface& cellCluster, engine::Bounds& bounds,
-                          std::vector<MetaballPointInfo>& ballPoints,
-                          const engine::Template<MetaballCellObject>& cellObjTemplate = {});
-  void AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCell, engine::Transform* root,
-                                      engine::Bounds& bounds, std::vector<engine::Transform*>& bones,
-                                      std::vector<engine::Mat4>& bindPoses, std::vector<MetaballPointInfo>& ballPoints,
-                                      const engine::Template<MetaballCellObject>& cellObjTemplate = {});
+                          std::vector<MetaballPointInfo>& ballPoints);
+  // What CreateMesh does once the cells are flattened, for any caller that flattened them itself
+  // (the skinned entry point of the scene side): `fixedBounds` replaces `ballBox` when given, the
+  // cell size is chosen, a grid over the limit is refused with the message (out_mesh is left as it
+  // is), otherwise the grid build fills out_mesh. `withSkin` gives each vertex its bone weights,
+  // ball i standing for bone i.
+  std::optional<std::string> CreateMeshFromBalls(const std::vector<MetaballPointInfo>& balls,
+                                                 const engine::Bounds& ballBox, float powerThreshold,
+                                                 float gridCellSize, Vec3 uDir, Vec3 vDir, Vec3 uvOffset,
+                                                 engine::Mesh& out_mesh, bool bReverse,
+                                                 const std::optional<engine::Bounds>& fixedBounds, bool bAutoGridSize,
+                                                 float autoGridQuarity, bool withSkin, bool withColor);
 
   // Mesh from a grid whose power values the caller holds (x fastest). Raises inside values closer
   // than 0.001 to the threshold in the caller's powerMap, in place.
@@ -213,6 +221,10 @@ class MetaballBuilder {
                                                           const std::vector<Vec3>& positionMap,
                                                           std::vector<float>& powerMap, bool bReverse, float threshold,
                                                           Vec3 uDir, Vec3 vDir, Vec3 uvOffset);
+
+  // Bytes of working memory the builder keeps between builds (small after any build: a build
+  // that needed far more than usual gives its memory back when it ends).
+  size_t WorkspaceBytes() const;
 
  private:
   friend struct MetaballBuilderTestAccess;
@@ -231,7 +243,7 @@ class MetaballBuilder {
   Vec3 actualExtent{0.f};
   Vec3 gridOrigin{0.f};
   float threshold = 0.f;
-  // Maps and lists reused from one build to the next (they only grow).
+  // Maps and lists reused from one build to the next.
   std::unique_ptr<Workspace> work_;
 };
 

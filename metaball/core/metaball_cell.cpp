@@ -1,9 +1,11 @@
 #include "metaball/core/metaball_cell.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +19,8 @@ using engine::Vec3;
 namespace metaball_text {
 
 std::string FormatComponent(float v) {
+  if (!std::isfinite(v))
+    throw engine::Error("a cell position that is not a finite number has no text form (" + fmt::format("{}", v) + ")");
   std::string s = fmt::format("{:.3f}", v);
   if (s == "-0.000") s.erase(0, 1);
   return s;
@@ -60,22 +64,91 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-[[noreturn]] void FailEntry(std::string_view entry, const std::string& why) {
-  throw engine::Error("invalid vector data :" + std::string(entry) + " (" + why + ")");
+// At most this many characters of an entry or field are quoted in an error message, so that a
+// huge entry does not make a huge message.
+constexpr size_t kQuoted = 48;
+
+std::string Excerpt(std::string_view text) {
+  if (text.size() <= kQuoted) return std::string(text);
+  return std::string(text.substr(0, kQuoted)) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
-// A decimal number with "." as separator, independent of the process locale; the whole field
-// must be the number, and it must be finite.
+[[noreturn]] void FailEntry(std::string_view entry, const std::string& why) {
+  throw engine::Error("invalid vector data :" + Excerpt(entry) + " (" + why + ")");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool NamesNonFinite(std::string_view f) {
+  if (!f.empty() && (f.front() == '+' || f.front() == '-')) f.remove_prefix(1);
+  std::string lower;
+  for (const char c : f) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+// A decimal number: an optional sign, digits with an optional ".", at least one digit, and an
+// optional exponent. Converted with the classic locale, so "." is the separator whatever the
+// process locale is. A value too small for a float reads as 0; one too large is refused.
 float ParseComponent(std::string_view entry, std::string_view field) {
   const std::string_view f = Trim(field);
   if (f.empty()) FailEntry(entry, "empty component");
-  float value = 0.f;
-  const char* first = f.data();
-  const char* last = f.data() + f.size();
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != last) FailEntry(entry, "malformed component \"" + std::string(f) + "\"");
-  if (!std::isfinite(value)) FailEntry(entry, "component is not a finite number \"" + std::string(f) + "\"");
-  return value;
+  if (NamesNonFinite(f)) FailEntry(entry, "component is not a finite number \"" + Excerpt(f) + "\"");
+  size_t i = 0;
+  const bool negative = f[i] == '-';
+  if (f[i] == '+' || f[i] == '-') ++i;
+  int intDigits = 0, fracDigits = 0;
+  int firstSignificant = 0;  // power of ten of the leading non-zero digit, when there is one
+  bool nonZero = false;
+  for (; i < f.size() && IsDigit(f[i]); ++i) {
+    ++intDigits;
+    if (nonZero) {
+      ++firstSignificant;
+    } else if (f[i] != '0') {
+      nonZero = true;
+      firstSignificant = 0;
+    }
+  }
+  if (i < f.size() && f[i] == '.') {
+    ++i;
+    for (; i < f.size() && IsDigit(f[i]); ++i) {
+      ++fracDigits;
+      if (!nonZero && f[i] != '0') {
+        nonZero = true;
+        firstSignificant = -fracDigits;
+      }
+    }
+  }
+  long exponent = 0;
+  bool malformed = intDigits + fracDigits == 0;
+  if (!malformed && i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) expNegative = f[i++] == '-';
+    const size_t expStart = i;
+    for (; i < f.size() && IsDigit(f[i]); ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (f[i] - '0');
+    if (i == expStart) malformed = true;
+    if (expNegative) exponent = -exponent;
+  }
+  if (malformed || i != f.size()) FailEntry(entry, "malformed component \"" + Excerpt(f) + "\"");
+  if (!nonZero) return negative ? -0.f : 0.f;
+
+  double value = 0.0;
+  const long magnitude = firstSignificant + exponent;  // the value lies in [10^magnitude, 10^(magnitude+1))
+  if (magnitude < -400) {
+    value = 0.0;
+  } else if (magnitude > 400) {
+    value = HUGE_VAL;
+  } else {
+    std::istringstream in{std::string(f)};
+    in.imbue(std::locale::classic());
+    in >> value;
+    if (in.fail()) value = magnitude < 0 ? 0.0 : HUGE_VAL;  // out of a double's range
+  }
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+    FailEntry(entry, "component is not a finite number \"" + Excerpt(f) + "\"");
+  const auto result = static_cast<float>(value);
+  return negative && result == 0.f ? -0.f : result;
 }
 
 // Shortest-arc rotation turning direction `from` onto direction `to`; identity when either is zero.
@@ -134,8 +207,11 @@ std::shared_ptr<MetaballCell> MetaballCellCluster::AddCell(const Vec3& position,
 
   const float minDistance = minDistanceCoef * cell->radius;
   const float minDistanceSq = minDistance * minDistance;
-  for (const auto& other : _cells)
-    if (DistanceSquared(other->modelPosition, position) < minDistanceSq) return nullptr;
+  // No distance is below a minimum of 0 (or NaN), so the walk is skipped: filling a cluster
+  // without spacing stays linear.
+  if (minDistanceSq > 0.f)
+    for (const auto& other : _cells)
+      if (DistanceSquared(other->modelPosition, position) < minDistanceSq) return nullptr;
   _cells.push_back(cell);
   return cell;
 }
@@ -185,14 +261,35 @@ Vec3 MetaballCellCluster::ParseVector3(std::string_view data) {
 // ---------------------------------------------------------------------------------------------
 // SkinnedMetaballCell
 
+// Trees can be deep (a chain of 100,000 nodes built through the public fields), so every walk
+// below keeps its own stack instead of recursing, and the destructor takes the children of each
+// node that dies with it before that node goes, so no destructor runs inside another.
 SkinnedMetaballCell::~SkinnedMetaballCell() {
-  for (const auto& child : children)
-    if (child && child->parent == this) child->parent = nullptr;
+  std::vector<std::shared_ptr<SkinnedMetaballCell>> pending;
+  const auto detach = [&pending](SkinnedMetaballCell& node) {
+    for (auto& child : node.children) {
+      if (child && child->parent == &node) child->parent = nullptr;
+      pending.push_back(std::move(child));
+    }
+    node.children.clear();
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    std::shared_ptr<SkinnedMetaballCell> node = std::move(pending.back());
+    pending.pop_back();
+    if (node && node.use_count() == 1) detach(*node);  // dies here: its children first
+  }
 }
 
 void SkinnedMetaballCell::DoForeachSkinnedCell(const ForeachSkinnedCellDeleg& callback) {
-  callback(*this);
-  for (const auto& child : children) child->DoForeachSkinnedCell(callback);
+  std::vector<SkinnedMetaballCell*> stack{this};
+  while (!stack.empty()) {
+    SkinnedMetaballCell* node = stack.back();
+    stack.pop_back();
+    callback(*node);
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+      if (*it) stack.push_back(it->get());
+  }
 }
 
 void SkinnedMetaballCell::DoForeachCell(const ForeachCellDeleg& callback) {
@@ -200,8 +297,15 @@ void SkinnedMetaballCell::DoForeachCell(const ForeachCellDeleg& callback) {
 }
 
 int SkinnedMetaballCell::CellCount() const {
-  int n = 1;
-  for (const auto& child : children) n += child->CellCount();
+  int n = 0;
+  std::vector<const SkinnedMetaballCell*> stack{this};
+  while (!stack.empty()) {
+    const SkinnedMetaballCell* node = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const auto& child : node->children)
+      if (child) stack.push_back(child.get());
+  }
   return n;
 }
 
@@ -227,12 +331,19 @@ int SkinnedMetaballCell::DistanceFromLastLink() const {
 
 int SkinnedMetaballCell::DistanceToNextBranch() const {
   if (IsBranch()) return 0;
-  int best = INT_MAX;
-  for (const auto& child : children) {
-    const int d = child->DistanceToNextBranch();
-    if (d != INT_MAX) best = std::min(best, d + 1);
+  // Breadth first, one level at a time: the first branch node met is the nearest.
+  std::vector<const SkinnedMetaballCell*> level{this}, next;
+  for (int depth = 1; !level.empty(); ++depth) {
+    next.clear();
+    for (const SkinnedMetaballCell* node : level)
+      for (const auto& child : node->children) {
+        if (!child) continue;
+        if (child->IsBranch()) return depth;
+        next.push_back(child.get());
+      }
+    level.swap(next);
   }
-  return best;
+  return INT_MAX;
 }
 
 int SkinnedMetaballCell::DistanceFromBranch() const {
@@ -253,10 +364,11 @@ std::shared_ptr<SkinnedMetaballCell> SkinnedMetaballCell::AddChild(const Vec3& p
   const float minDistance = minDistanceCoef * in_radius;
   const float minDistanceSq = minDistance * minDistance;
   bool refused = false;
-  Root().DoForeachSkinnedCell([&](SkinnedMetaballCell& node) {
-    if (&node == child.get()) return;
-    if (DistanceSquared(node.modelPosition, position) < minDistanceSq) refused = true;
-  });
+  if (minDistanceSq > 0.f)  // as in AddCell: nothing to compare against a minimum of 0
+    Root().DoForeachSkinnedCell([&](SkinnedMetaballCell& node) {
+      if (&node == child.get()) return;
+      if (DistanceSquared(node.modelPosition, position) < minDistanceSq) refused = true;
+    });
   if (refused) {
     children.pop_back();
     child->parent = nullptr;
@@ -277,10 +389,15 @@ void SkinnedMetaballCell::CalcRotation() {
 }
 
 std::string SkinnedMetaballCell::GetStringExpression() const {
-  std::string out = metaball_text::FormatPosition(modelPosition);
-  for (const auto& child : children) {
-    out += ';';
-    out += child->GetStringExpression();
+  std::string out;
+  std::vector<const SkinnedMetaballCell*> stack{this};
+  while (!stack.empty()) {
+    const SkinnedMetaballCell* node = stack.back();
+    stack.pop_back();
+    if (!out.empty()) out += ';';
+    out += metaball_text::FormatPosition(node->modelPosition);
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+      if (*it) stack.push_back(it->get());
   }
   return out;
 }

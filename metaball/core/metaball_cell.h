@@ -2,10 +2,11 @@
 // The cell model of the metaball surface: balls (cells) with a position, radius, density and
 // colour in the model space of the surface built from them, a flat ordered cluster of cells, a
 // tree of skinned cells, the read-only view through which the mesh builder walks either of them,
-// a component that carries one cell, and the two plain-text forms of cell sets.
+// and the two plain-text forms of cell sets.
 //
 // Cells are heap objects shared by reference (std::shared_ptr): a container holds references,
-// and the very same object is what callbacks receive and what a MetaballCellObject points at.
+// and the very same object is what callbacks receive and what a scene component carrying a cell
+// (MetaballCellObject) points at.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
 
@@ -136,16 +136,6 @@ class SkinnedMetaballCell : public MetaballCell, public MetaballCellClusterInter
   // A new tree from a tree text: the first entry is the root, every further entry a direct child
   // of it. Throws engine::Error on an empty text or an unreadable entry.
   static std::shared_ptr<SkinnedMetaballCell> ConstructFromString(std::string_view data, float radius);
-};
-
-// A scene component that carries one cell (the bone objects of a skinned build carry theirs).
-class MetaballCellObject : public engine::Component {
- public:
-  const std::shared_ptr<MetaballCell>& Cell() const { return _cell; }
-  virtual void Setup(std::shared_ptr<MetaballCell> cell) { _cell = std::move(cell); }
-
- protected:
-  std::shared_ptr<MetaballCell> _cell;
 };
 
 namespace metaball_text {

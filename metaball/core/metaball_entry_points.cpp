@@ -2,26 +2,17 @@
 // choose the grid cell size, refuse grids that are too large, then run the grid build.
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
-#include "engine/core/error.h"
-#include "engine/core/game_object.h"
-#include "engine/core/scene.h"
-#include "engine/core/transform.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
 #include "metaball/core/metaball_grid_plan.h"
 
 using engine::Bounds;
-using engine::Mat4;
-using engine::Transform;
 using engine::Vec3;
 
-namespace {
-
-MetaballPointInfo BallOf(const MetaballCell& c) {
+MetaballPointInfo MetaballBuilder::BallOf(const MetaballCell& c) {
   MetaballPointInfo p;
   p.center = c.modelPosition;
   p.radius = c.radius;
@@ -30,22 +21,14 @@ MetaballPointInfo BallOf(const MetaballCell& c) {
   return p;
 }
 
-// Box by its corners while it grows; it starts as the zero box at the origin, so the origin is
-// always inside it.
-struct GrowingBox {
-  Vec3 lo{0.f}, hi{0.f};
-  void Add(const MetaballCell& c) {
-    for (int a = 0; a < 3; ++a) {
-      const float p = c.modelPosition[a];
-      const float r = c.radius;
-      if (lo[a] > p - r) lo[a] = p - r;
-      if (hi[a] < p + r) hi[a] = p + r;
-    }
+void MetaballBuilder::BallBox::Add(const MetaballCell& c) {
+  for (int a = 0; a < 3; ++a) {
+    const float p = c.modelPosition[a];
+    const float r = c.radius;
+    if (lo[a] > p - r) lo[a] = p - r;
+    if (hi[a] < p + r) hi[a] = p + r;
   }
-  Bounds ToBounds() const { return Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
-};
-
-}  // namespace
+}
 
 namespace metaball_grid {
 
@@ -82,8 +65,23 @@ namespace {
 
 // The count in single-precision general notation with up to seven significant digits.
 std::string FormatCount(double count) {
-  if (!std::isfinite(count)) return "Infinity";
+  if (!(count <= static_cast<double>(std::numeric_limits<float>::max()))) return "Infinity";
   return fmt::format("{:.7G}", static_cast<float>(count));
+}
+
+// A field that overflows single precision (huge densities, or huge ones of both signs that
+// cancel) yields vertices, normals or colours that are not numbers; such a mesh is refused
+// rather than handed on.
+std::optional<std::string> CheckFinite(const engine::Mesh& mesh) {
+  const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  bool ok = true;
+  for (const Vec3& v : mesh.vertices) ok = ok && finite(v);
+  for (const Vec3& n : mesh.normals) ok = ok && finite(n);
+  for (const engine::Color& c : mesh.colors)
+    ok = ok && std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+  if (ok) return std::nullopt;
+  return std::string("The metaball field overflows single precision (densities too large); no mesh was built.\n") +
+         "Make the balls' densities smaller";
 }
 
 std::optional<std::string> CheckGrid(const Bounds& box, float cellSize) {
@@ -97,9 +95,8 @@ std::optional<std::string> CheckGrid(const Bounds& box, float cellSize) {
 }  // namespace
 
 void MetaballBuilder::AnalyzeCellCluster(MetaballCellClusterInterface& cellCluster, Bounds& bounds,
-                                         std::vector<MetaballPointInfo>& ballPoints,
-                                         const engine::Template<MetaballCellObject>& /*cellObjTemplate*/) {
-  GrowingBox box;
+                                         std::vector<MetaballPointInfo>& ballPoints) {
+  BallBox box;
   ballPoints.clear();
   ballPoints.reserve(static_cast<size_t>(cellCluster.CellCount()));
   cellCluster.DoForeachCell([&](MetaballCell& c) {
@@ -109,52 +106,25 @@ void MetaballBuilder::AnalyzeCellCluster(MetaballCellClusterInterface& cellClust
   bounds = box.ToBounds();
 }
 
-void MetaballBuilder::AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCell, Transform* root, Bounds& bounds,
-                                                     std::vector<Transform*>& bones, std::vector<Mat4>& bindPoses,
-                                                     std::vector<MetaballPointInfo>& ballPoints,
-                                                     const engine::Template<MetaballCellObject>& cellObjTemplate) {
-  if (!root) throw engine::Error("a skinned metaball mesh needs a root transform for its bones");
-  engine::Scene& scene = root->gameObject().scene();
-  const auto n = static_cast<size_t>(rootCell.CellCount());
-  bones.clear();
-  bindPoses.clear();
-  ballPoints.clear();
-  bones.reserve(n);
-  bindPoses.reserve(n);
-  ballPoints.reserve(n);
-  std::unordered_map<const MetaballCell*, size_t> boneOf;
-  GrowingBox box;
-
-  rootCell.DoForeachSkinnedCell([&](SkinnedMetaballCell& c) {
-    box.Add(c);
-
-    engine::GameObject* boneObject = nullptr;
-    if (cellObjTemplate) {
-      MetaballCellObject* made = scene.Clone(cellObjTemplate);
-      made->Setup(c.weak_from_this().lock());  // null for a cell not held by a shared_ptr
-      boneObject = &made->gameObject();
-    } else {
-      boneObject = scene.CreateObject("Bone");
-    }
-    boneObject->name = c.tag && !c.tag->empty() ? *c.tag + "_Bone" : "Bone";
-
-    Transform& bone = boneObject->transform();
-    bone.SetParent(root, false);
-    bone.SetLocalPosition(c.IsRoot() ? Vec3{0.f} : c.parent->modelPosition);
-    bone.SetLocalRotation(c.modelRotation);
-    bone.SetLocalScale(Vec3{1.f});
-    if (!c.IsRoot()) {
-      // A visited node's parent was visited before it (pre-order), so its bone exists.
-      const auto it = boneOf.find(c.parent);
-      if (it != boneOf.end()) bone.SetParent(bones[it->second], true);
-    }
-
-    boneOf[&c] = bones.size();
-    bones.push_back(&bone);
-    bindPoses.push_back(bone.WorldToLocalMatrix() * root->LocalToWorldMatrix());
-    ballPoints.push_back(BallOf(c));
-  });
-  bounds = box.ToBounds();
+std::optional<std::string> MetaballBuilder::CreateMeshFromBalls(const std::vector<MetaballPointInfo>& balls,
+                                                                const Bounds& ballBox, float powerThreshold,
+                                                                float gridCellSize, Vec3 uDir, Vec3 vDir,
+                                                                Vec3 uvOffset, engine::Mesh& out_mesh, bool bReverse,
+                                                                const std::optional<Bounds>& fixedBounds,
+                                                                bool bAutoGridSize, float autoGridQuarity,
+                                                                bool withSkin, bool withColor) {
+  const Bounds box = fixedBounds ? *fixedBounds : ballBox;
+  const float cellSize = bAutoGridSize ? metaball_grid::AutoCellSize(box, autoGridQuarity) : gridCellSize;
+  if (auto refusal = CheckGrid(box, cellSize)) return refusal;
+  BuildMetaballMesh(out_mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
+                    withSkin, withColor);
+  if (auto refusal = CheckFinite(out_mesh)) {
+    std::vector<engine::Mat4> bindposes = std::move(out_mesh.bindposes);
+    out_mesh = engine::Mesh{};
+    out_mesh.bindposes = std::move(bindposes);
+    return refusal;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterface& rootCell, float powerThreshold,
@@ -166,42 +136,8 @@ std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterf
   Bounds box;
   std::vector<MetaballPointInfo> balls;
   AnalyzeCellCluster(rootCell, box, balls);
-  if (fixedBounds) box = *fixedBounds;
-  const float cellSize = bAutoGridSize ? metaball_grid::AutoCellSize(box, autoGridQuarity) : gridCellSize;
-
-  if (auto refusal = CheckGrid(box, cellSize)) {
-    out_mesh = mesh;
-    return refusal;
-  }
-  BuildMetaballMesh(*mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
-                    false, withColor);
+  auto refusal = CreateMeshFromBalls(balls, box, powerThreshold, gridCellSize, uDir, vDir, uvOffset, *mesh, bReverse,
+                                     fixedBounds, bAutoGridSize, autoGridQuarity, false, withColor);
   out_mesh = mesh;
-  return std::nullopt;
-}
-
-std::optional<std::string> MetaballBuilder::CreateMeshWithSkeleton(
-    SkinnedMetaballCell& rootCell, Transform* root, float powerThreshold, float gridCellSize, Vec3 uDir, Vec3 vDir,
-    Vec3 uvOffset, std::shared_ptr<engine::Mesh>& out_mesh, std::vector<Transform*>& out_bones,
-    const engine::Template<MetaballCellObject>& cellObjTemplate, bool bReverse, const std::optional<Bounds>& fixedBounds,
-    bool bAutoGridSize, float autoGridQuarity, bool withColor) {
-  auto mesh = std::make_shared<engine::Mesh>();
-  Bounds box;
-  std::vector<Transform*> bones;
-  std::vector<Mat4> bindPoses;
-  std::vector<MetaballPointInfo> balls;
-  AnalyzeCellClusterWithSkeleton(rootCell, root, box, bones, bindPoses, balls, cellObjTemplate);
-  if (fixedBounds) box = *fixedBounds;
-  const float cellSize = bAutoGridSize ? metaball_grid::AutoCellSize(box, autoGridQuarity) : gridCellSize;
-  mesh->bindposes = bindPoses;
-
-  if (auto refusal = CheckGrid(box, cellSize)) {
-    out_mesh = mesh;
-    out_bones = bones;
-    return refusal;
-  }
-  BuildMetaballMesh(*mesh, box.center, box.extents, cellSize, balls, powerThreshold, bReverse, uDir, vDir, uvOffset,
-                    true, withColor);
-  out_mesh = mesh;
-  out_bones = bones;
-  return std::nullopt;
+  return refusal;
 }

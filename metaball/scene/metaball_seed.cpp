@@ -5,7 +5,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
-#include "engine/ui/overlay.h"
 #include "metaball/core/metaball_builder.h"
 
 using engine::Vec3;
@@ -35,8 +34,7 @@ void ImplicitSurfaceMeshCreaterBase::GetUVBaseVector(Vec3& uDir, Vec3& vDir, Vec
 }
 
 void MetaballSeedBase::LateUpdate() {
-  if (_errorMsg && !_errorMsg->empty())
-    engine::Overlay::Instance().Label(engine::Vec2{10.f, 10.f}, kErrorPrefix + *_errorMsg);
+  if (_errorMsg && !_errorMsg->empty()) errorLine.Invoke(kErrorPrefix + *_errorMsg);
 }
 
 void MetaballSeedBase::ConstructCellClusterFromNodes(MetaballCellCluster& cluster, const engine::Mat4& toLocalMtx,

@@ -6,13 +6,15 @@
 // A seed owns nothing but its settings and the last build's outcome: the mesh lives in a mesh
 // holder (engine::MeshFilter), and a successful rebuild replaces the holder's mesh, releasing the
 // previous one at once. A refused build keeps the holder's mesh, logs "MetaballError : " with the
-// builder's message and shows the same text on the debug overlay until the next good build.
+// builder's message and offers the same line for the debug overlay (errorLine) every frame until
+// the next good build.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -77,13 +79,14 @@ class MetaballSeedBase : public ImplicitSurfaceMeshCreaterBase {
   std::optional<std::string> _errorMsg;  // the builder's message of the last build, absent after a good one
   std::vector<engine::Ref<engine::GameObject>> _boneNodes;  // bone objects of a tree-shaped seed
 
+  // Fired at the end of every frame while the last build was refused, with "MetaballError : "
+  // and the message; the program connects it to its debug overlay.
+  engine::Event<const std::string&> errorLine;
+
   virtual bool IsTreeShape() const = 0;
 
-  // Shows "MetaballError : " and the last message on the debug overlay while there is one.
+  // Fires errorLine while there is a message.
   void LateUpdate() override;
-
-  // Ball radius of the blob's pieces: 0.45 in jelly mode (skinId not 0), 0.35 in blob mode.
-  static float NodeRadiusForSkin(int skinId) { return skinId != 0 ? 0.45f : 0.35f; }
 
  protected:
   // One cell per node, in order: the node's offset from this seed's world position taken into

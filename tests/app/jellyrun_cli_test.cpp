@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,15 +35,26 @@ RunResult RunJellyrun(const std::string& arguments, const std::string& environme
   return result;
 }
 
+// Passes when the program exited with `code`; a failure shows the command's whole output.
+::testing::AssertionResult Exited(const RunResult& run, int code) {
+  if (run.exitCode == code) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "exit code " << run.exitCode << ", expected " << code << "; output:\n"
+                                       << run.output;
+}
+
+// Every test works in a folder of its own, made fresh under the temporary directory, so runs
+// side by side (two checkouts, a sanitizer build next to a normal one) never meet.
 class JellyrunCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jellyrun_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    std::string pattern = (fs::temp_directory_path() / "jellyrun-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary folder";
+    dir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
@@ -57,9 +69,10 @@ TEST_F(JellyrunCli, AutopilotPlaysLevelsThroughToTheSavedNextLevel) {
   // Two levels: the first success is continued, so the second level is stored.
   const RunResult run = RunJellyrun("--headless --autoplay --levels 2 --seed 7 --data-dir " + Path("data") + " --report " +
                             Path("report.json"));
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_TRUE(Exited(run, 0));
   const nlohmann::json report = ReadJson(Path("report.json"));
   ASSERT_EQ(report["levels"].size(), 2u) << report.dump(2);
+  EXPECT_EQ(report["saved"], true);
   for (size_t i = 0; i < 2; ++i) {
     const auto& level = report["levels"][i];
     EXPECT_EQ(level["level"], static_cast<int>(i) + 1);
@@ -69,14 +82,14 @@ TEST_F(JellyrunCli, AutopilotPlaysLevelsThroughToTheSavedNextLevel) {
   }
   EXPECT_TRUE(fs::exists(Path("data") + "/Save/Save.save"));
   const RunResult show = RunJellyrun("save show --data-dir " + Path("data"));
-  EXPECT_EQ(show.exitCode, 0) << show.output;
+  EXPECT_TRUE(Exited(show, 0));
   EXPECT_NE(show.output.find("\"level\":2"), std::string::npos) << show.output;
 }
 
 TEST_F(JellyrunCli, SameSeedPlaysTheSameLevel) {
   const std::string common = "--headless --no-render --autoplay --levels 1 --seed 3 --data-dir ";
-  ASSERT_EQ(RunJellyrun(common + Path("a") + " --report " + Path("a.json")).exitCode, 0);
-  ASSERT_EQ(RunJellyrun(common + Path("b") + " --report " + Path("b.json")).exitCode, 0);
+  ASSERT_TRUE(Exited(RunJellyrun(common + Path("a") + " --report " + Path("a.json")), 0));
+  ASSERT_TRUE(Exited(RunJellyrun(common + Path("b") + " --report " + Path("b.json")), 0));
   EXPECT_EQ(ReadJson(Path("a.json")), ReadJson(Path("b.json")));
 }
 
@@ -85,11 +98,11 @@ TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   // none was made; the report matches the rendered run of the same seed.
   const std::string common = "--headless --autoplay --levels 1 --seed 5 --data-dir ";
   const RunResult drawn = RunJellyrun(common + Path("a") + " --report " + Path("drawn.json"));
-  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  ASSERT_TRUE(Exited(drawn, 0));
   const RunResult bare =
       RunJellyrun("--no-render " + common + Path("b") + " --report " + Path("bare.json"),
                   "LIBGL_DRIVERS_PATH=/nonexistent __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
-  ASSERT_EQ(bare.exitCode, 0) << bare.output;
+  ASSERT_TRUE(Exited(bare, 0));
   const nlohmann::json report = ReadJson(Path("bare.json"));
   ASSERT_EQ(report["levels"].size(), 1u);
   EXPECT_EQ(report["levels"][0]["result"], "complete") << report.dump(2);
@@ -121,7 +134,7 @@ TEST_F(JellyrunCli, PlayerModelsPlayTheChosenLevel) {
 TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
   const RunResult run =
       RunJellyrun("--headless --seed 1 --data-dir " + Path("data") + " --screenshot " + Path("shot.png") + " --at 0.5");
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_TRUE(Exited(run, 0));
   std::ifstream in(Path("shot.png"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 24u);
@@ -137,6 +150,8 @@ TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
 TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
   std::ofstream(Path("broken.json")) << "{\"forwardSpeed\": ";
   std::ofstream(Path("unknown.json")) << "{\"warpSpeed\": 3}";
+  std::ofstream(Path("overflow.json")) << "{\"forwardSpeed\": 1e999}";
+  std::ofstream(Path("still.json")) << "{\"forwardSpeed\": 0}";
   struct Case {
     std::string arguments;
     std::string message;
@@ -153,14 +168,72 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --tuning " + Path("missing.json"), "missing.json"},
       {"--headless --tuning " + Path("broken.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},
+      {"--headless --tuning " + Path("overflow.json"), "not valid JSON"},
+      {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\"; the known values are"},
+      {"--headless --tuning " + Path("still.json"), "\"forwardSpeed\" must be greater than 0"},
+      // Nobody taps to start or continue a level, so this run could never end.
+      {"--headless --levels 1", "needs --autoplay"},
+      {"--headless --log-level loud --frames 1", "unknown log level \"loud\""},
   };
   for (const Case& c : cases) {
     const RunResult run = RunJellyrun(c.arguments + " --data-dir " + Path("data"));
-    EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(Exited(run, 2)) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
   }
+  const RunResult env = RunJellyrun("--headless --frames 1 --data-dir " + Path("data"), "JELLYRUN_LOG_LEVEL=loud");
+  EXPECT_TRUE(Exited(env, 2));
+  EXPECT_NE(env.output.find("unknown log level"), std::string::npos) << env.output;
   // A refused start writes nothing.
   EXPECT_FALSE(fs::exists(Path("data") + "/Save/Save.save"));
+}
+
+TEST_F(JellyrunCli, AutopilotRunsOverManySeedsNeverRefuseTheSurfaceBuild) {
+  for (int seed = 1; seed <= 8; ++seed) {
+    const RunResult run = RunJellyrun("--headless --no-render --autoplay --levels 1 --seed " + std::to_string(seed) +
+                                      " --data-dir " + Path("data" + std::to_string(seed)));
+    EXPECT_TRUE(Exited(run, 0)) << "seed " << seed;
+    EXPECT_EQ(run.output.find("MetaballError"), std::string::npos) << "seed " << seed << "\n" << run.output;
+  }
+}
+
+TEST_F(JellyrunCli, HelpTellsWhatEndsAHeadlessRunTheExitCodesAndTheSaveCommand) {
+  const RunResult help = RunJellyrun("--help");
+  ASSERT_TRUE(Exited(help, 0));
+  for (const char* text : {"120 frames", "--levels", "Exit codes", "save show", "--log-level", "JELLYRUN_LOG_LEVEL"})
+    EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+  // The silent default bound is said out loud.
+  const RunResult unbounded = RunJellyrun("--headless --no-render --data-dir " + Path("data"));
+  ASSERT_TRUE(Exited(unbounded, 0));
+  EXPECT_NE(unbounded.output.find("stops after 120 frames"), std::string::npos) << unbounded.output;
+  EXPECT_NE(unbounded.output.find("ran 120 frames"), std::string::npos) << unbounded.output;
+}
+
+TEST_F(JellyrunCli, LogLevelShowsTheProgressStoresDebugLines) {
+  const std::string args = "--headless --no-render --frames 5 --data-dir " + Path("data");
+  const RunResult quiet = RunJellyrun(args);
+  ASSERT_TRUE(Exited(quiet, 0));
+  EXPECT_EQ(quiet.output.find("Logic.CreateFileSave"), std::string::npos) << quiet.output;
+  const RunResult option = RunJellyrun(args + " --log-level debug");
+  ASSERT_TRUE(Exited(option, 0));
+  EXPECT_NE(option.output.find("Logic.LoadJson"), std::string::npos) << option.output;  // the file exists now
+  const RunResult env = RunJellyrun(args, "JELLYRUN_LOG_LEVEL=debug");
+  ASSERT_TRUE(Exited(env, 0));
+  EXPECT_NE(env.output.find("Logic.LoadJson"), std::string::npos) << env.output;
+  // The option wins over the environment.
+  const RunResult both = RunJellyrun(args + " --log-level error", "JELLYRUN_LOG_LEVEL=debug");
+  ASSERT_TRUE(Exited(both, 0));
+  EXPECT_EQ(both.output.find("Logic.LoadJson"), std::string::npos) << both.output;
+}
+
+TEST_F(JellyrunCli, AnUnwritableDataFolderKeepsThePlayGoingButIsNotReportedAsSuccess) {
+  std::ofstream(Path("blocker")) << "a file where the data folder should be";
+  const RunResult run = RunJellyrun("--headless --no-render --autoplay --levels 2 --seed 2 --data-dir " +
+                                    Path("blocker") + "/data --report " + Path("report.json"));
+  EXPECT_TRUE(Exited(run, 1));
+  EXPECT_NE(run.output.find("saves of the progress failed"), std::string::npos) << run.output;
+  const nlohmann::json report = ReadJson(Path("report.json"));
+  EXPECT_EQ(report["saved"], false);
+  EXPECT_EQ(report["levels"].size(), 2u) << "the game went on without its saves";
 }
 
 }  // namespace

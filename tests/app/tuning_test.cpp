@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/core/error.h"
+#include "services/temp_dir.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"fowardSpeed": 3})", "unknown value \"fowardSpeed\""},
       {R"({"forwardSpeed": "fast"})", "\"forwardSpeed\" must be"},
       {R"({"maxCountJelly": 2.5})", "\"maxCountJelly\" must be"},
+      {R"({"forwardSpeed": 1e39})", "\"forwardSpeed\" must be a finite number"},
+      {R"({"countGroup": 4294967297})", "\"countGroup\" must be an integer within 32 bits"},
+      {R"({"countGroup": -2147483649})", "\"countGroup\" must be an integer within 32 bits"},
+      // Values with which no level ends.
+      {R"({"forwardSpeed": 0})", "\"forwardSpeed\" must be greater than 0"},
+      {R"({"forwardSpeed": -3})", "\"forwardSpeed\" must be greater than 0"},
+      {R"({"gridSize": 0})", "\"gridSize\" must be greater than 0"},
+      {R"({"pieceLength": -1})", "\"pieceLength\" must be greater than 0"},
   };
   for (const Case& c : cases) {
     Tuning tuning;
@@ -39,12 +48,25 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
     } catch (const engine::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << " -> " << e.what();
     }
+    EXPECT_EQ(tuning.forwardSpeed, Tuning{}.forwardSpeed) << "a refused file changes nothing: " << c.json;
+  }
+}
+
+TEST(Tuning, AnUnknownNameIsAnsweredWithTheKnownOnes) {
+  Tuning tuning;
+  try {
+    tuning.Apply(nlohmann::json::parse(R"({"speed": 3})"));
+    FAIL() << "accepted an unknown name";
+  } catch (const engine::Error& e) {
+    const std::string message = e.what();
+    for (const char* known : {"forwardSpeed", "minCountJelly", "gridSize", "powerThreshold"})
+      EXPECT_NE(message.find(known), std::string::npos) << message;
   }
 }
 
 TEST(Tuning, FileErrorsNameTheFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "jellyrun_tuning_test";
-  std::filesystem::create_directories(dir);
+  const TempDir temp;
+  const std::filesystem::path dir = temp.Path();
   const auto broken = dir / "broken.json";
   std::ofstream(broken) << "{\"forwardSpeed\": ";
   Tuning tuning;
@@ -59,7 +81,6 @@ TEST(Tuning, FileErrorsNameTheFile) {
       },
       engine::Error);
   EXPECT_THROW(tuning.ApplyFile((dir / "missing.json").string()), engine::Error);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ TEST(ConvertFormat, MagnitudesAndDecimals) {
       {ConvertFormat::Money(-12.5f), "-13"},
       {ConvertFormat::Money(-0.01f, 1), "0.0"},
       {ConvertFormat::Money(std::numeric_limits<float>::quiet_NaN()), "NaN"},
+      // The place count is held to 0..15, whoever asks.
+      {ConvertFormat::FormatN(2.5f, -1), "3"},
+      {ConvertFormat::FormatN(1234.5f, -200), "1,235"},
+      {ConvertFormat::FormatN(0.5f, 151), "0.500000000000000"},
+      {ConvertFormat::FormatN(0.1f, 1000), "0.100000001490116"},
+      {ConvertFormat::Money(0.1f, 40), "0.100000001490116"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/core/headless.h"
 #include "engine/core/log.h"
@@ -37,6 +42,18 @@ class SaveSystemTest : public ::testing::Test {
   SaveKey key{ParseSaveKeyHex(kSettings.keyHex, "k"), ParseSaveKeyHex(kSettings.ivHex, "iv")};
   engine::LogCapture log;
 };
+
+// The damaged files kept aside, oldest first.
+std::vector<std::string> KeptAside(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("Save.save.bad", 0) == 0) names.push_back(folder + "/" + name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& suffix) {
   for (size_t i = 0; i < lines.size(); ++i)
@@ -85,7 +102,7 @@ TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
       savecodec::Encrypt("{level:4}", key.key, key.iv),            // bad JSON
   };
   for (const std::string& content : damaged) {
-    std::filesystem::remove(SaveFile() + ".bad");
+    for (const std::string& kept : KeptAside(dir.Path() + "/Save")) std::filesystem::remove(kept);
     PutFile(content);
     log.Clear();
     engine::Scene scene;
@@ -101,10 +118,59 @@ TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
 
     store->save.level = 1;
     store->SaveJson();
-    EXPECT_EQ(ReadFile(SaveFile() + ".bad"), content);
+    auto kept = KeptAside(dir.Path() + "/Save");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), content);
     EXPECT_EQ(OnDisk(), (SaveData{1, 5}));
     store->SaveJson();  // the kept file is not overwritten by later saves
-    EXPECT_EQ(ReadFile(SaveFile() + ".bad"), content);
+    kept = KeptAside(dir.Path() + "/Save");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), content);
+  }
+}
+
+TEST_F(SaveSystemTest, EveryDamagedFileIsKeptUpToABound) {
+  const std::string folder = dir.Path() + "/Save";
+  for (int i = 0; i < SaveSystem::kKeptAside + 2; ++i) {
+    PutFile("damaged " + std::to_string(i));
+    engine::Scene scene;
+    SaveSystem* store = Start(scene, {0, 0});
+    store->SaveJson();
+    const auto kept = KeptAside(folder);
+    ASSERT_EQ(kept.size(), static_cast<size_t>(std::min(i + 1, SaveSystem::kKeptAside)));
+    // The newest is the one just kept; a second mistake never replaces the first record.
+    EXPECT_EQ(ReadFile(kept.back()), "damaged " + std::to_string(i));
+    EXPECT_EQ(ReadFile(kept.front()), "damaged " + std::to_string(std::max(0, i + 1 - SaveSystem::kKeptAside)));
+  }
+}
+
+TEST_F(SaveSystemTest, AnOversizedOrSpecialSaveFileIsNotReadButKeptAsideAndTheGameStartsFresh) {
+  const std::string folder = dir.Path() + "/Save";
+  // Larger than any record could be: refused by its size, not read into memory.
+  PutFile(std::string(savecodec::kMaxFileBytes + 1, 'A'));
+  {
+    engine::Scene scene;
+    SaveSystem* store = Start(scene, {0, 7});
+    EXPECT_EQ(store->save, (SaveData{0, 7}));
+    EXPECT_TRUE(log.Contains("bytes"));
+    store->save.level = 1;
+    store->SaveJson();
+    EXPECT_EQ(OnDisk(), (SaveData{1, 7}));
+    const auto kept = KeptAside(folder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(kept[0]), savecodec::kMaxFileBytes + 1);
+  }
+  // A FIFO in the save file's place would block a read: it is moved aside unread.
+  std::filesystem::remove(SaveFile());
+  ASSERT_EQ(::mkfifo(SaveFile().c_str(), 0644), 0);
+  {
+    engine::Scene scene;
+    SaveSystem* store = Start(scene, {0, 0});
+    EXPECT_TRUE(log.Contains("not a regular file"));
+    store->save.level = 2;
+    store->SaveJson();
+    EXPECT_EQ(OnDisk(), (SaveData{2, 0}));
+    EXPECT_EQ(KeptAside(folder).size(), 2u);
   }
 }
 
@@ -114,15 +180,19 @@ TEST_F(SaveSystemTest, InterruptedSaveLeavesTheOldRecord) {
   store->beforeReplace = [] { return false; };
   store->save.level = 3;
   log.Clear();
+  EXPECT_EQ(store->SaveFailures(), 0);
   store->SaveJson();
   EXPECT_EQ(OnDisk(), (SaveData{2, 0}));
   EXPECT_FALSE(log.Contains("Logic.SaveJson"));
   EXPECT_TRUE(log.Contains("interrupted"));
+  EXPECT_EQ(store->SaveFailures(), 1);  // counted, so that the program can report it
 
-  // The next start reads the old record; its first save succeeds over the stale temporary file.
+  // The next start reads the old record and removes the stale temporary file.
+  ASSERT_TRUE(engine::FileExists(SaveFile() + ".tmp"));
   engine::Scene again;
   SaveSystem* next = Start(again, {0, 0});
   EXPECT_EQ(next->save, (SaveData{2, 0}));
+  EXPECT_FALSE(engine::FileExists(SaveFile() + ".tmp"));
   next->save.level = 4;
   next->SaveJson();
   EXPECT_EQ(OnDisk(), (SaveData{4, 0}));
@@ -145,6 +215,9 @@ TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
   SaveSystem* blocked = Start(other, {7, 1});
   EXPECT_TRUE(log.Contains("cannot create directory"));
   EXPECT_EQ(blocked->save, (SaveData{7, 1}));
+  EXPECT_EQ(blocked->SaveFailures(), 1);
+  blocked->SaveJson();
+  EXPECT_EQ(blocked->SaveFailures(), 2);
 }
 
 TEST_F(SaveSystemTest, LoadsBeforeOtherComponentsFirstFrame) {

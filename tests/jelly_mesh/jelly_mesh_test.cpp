@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -129,13 +131,15 @@ struct CommandRun {
 class JellyMesh : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("jelly_mesh_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A fresh folder of its own, so runs side by side never meet.
+    std::string pattern = (fs::temp_directory_path() / "jelly-mesh-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary folder";
+    dir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
 
   fs::path File(const std::string& name, const std::string& content) const {
     const fs::path p = dir_ / name;
@@ -285,6 +289,15 @@ TEST_F(JellyMesh, BadInputExitsTwoWithAClearErrorAndNoOutput) {
       {"bad bounds", "{\"balls\": [" + ball + "]}", "{in} --bounds 0,0,0,1,1", "--bounds"},
       {"negative extents", "{\"balls\": [" + ball + "]}", "{in} --bounds 0,0,0,1,-1,1", "--bounds"},
       {"unknown option", "{\"balls\": [" + ball + "]}", "{in} --frobnicate", "frobnicate"},
+      {"number beyond a double", R"({"balls": [{"center": [0, 0, 1e999], "radius": 1}]})", "{in}", "not valid JSON"},
+      {"number beyond a float", R"({"balls": [{"center": [0, 0, 1e39], "radius": 1}]})", "{in}", "finite"},
+      {"directory as input", "", "'/'", "not a regular file"},
+      {"zero cell size", "{\"balls\": [" + ball + "]}", "{in} --cell 0", "cell size must be a positive finite number"},
+      {"negative cell size", "{\"balls\": [" + ball + "]}", "{in} --cell -0.5",
+       "cell size must be a positive finite number"},
+      {"NaN cell size", "{\"balls\": [" + ball + "]}", "{in} --cell nan", "cell size must be a positive finite number"},
+      {"zero cell size in the file", "{\"cellSize\": 0, \"balls\": [" + ball + "]}", "{in}",
+       "cell size must be a positive finite number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,4 +314,70 @@ TEST_F(JellyMesh, BadInputExitsTwoWithAClearErrorAndNoOutput) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
+}
+
+TEST_F(JellyMesh, FieldOverflowIsRefusedInsteadOfWritingNaN) {
+  // 200 balls of one huge density add up to infinity; a second half of the opposite sign then
+  // meets that infinity and gives NaN.
+  for (const bool cancelling : {false, true}) {
+    SCOPED_TRACE(cancelling);
+    std::string balls;
+    for (int i = 0; i < 200; ++i)
+      balls += std::string(i ? "," : "") + R"({"center": [0, 0, 0], "radius": 1, "density": )" +
+               (cancelling && i >= 100 ? "-3e38" : "3e38") + "}";
+    const fs::path in = File("balls.json", "{\"balls\": [" + balls + "]}");
+    const fs::path out = dir_ / "out.ply";
+    const CommandRun r = Exec(Q(in) + " -o " + Q(out));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("overflows single precision"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(JellyMesh, OutputGoesThroughLinksAndNeverReplacesASpecialFile) {
+  const fs::path in = File("balls.json", kTwoBalls);
+  // A link to a regular file: the target is written and the link stays a link.
+  const fs::path target = File("target.ply", "old");
+  const fs::path link = dir_ / "link.ply";
+  fs::create_symlink("target.ply", link);
+  CommandRun r = Exec(Q(in) + " -o " + Q(link));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NO_THROW(ReadPly(target));
+  // A dangling link: its target is created.
+  const fs::path dangling = dir_ / "dangling.ply";
+  fs::create_symlink("made.ply", dangling);
+  r = Exec(Q(in) + " -o " + Q(dangling));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "made.ply"));
+
+  // A FIFO, a directory, and a link to a device node are refused and left as they are.
+  const fs::path fifo = dir_ / "fifo.ply";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path folder = dir_ / "folder.ply";
+  fs::create_directory(folder);
+  const fs::path toDevice = dir_ / "null.ply";
+  fs::create_symlink("/dev/null", toDevice);
+  for (const fs::path& p : {fifo, folder, toDevice}) {
+    SCOPED_TRACE(p.string());
+    r = Exec(Q(in) + " -o " + Q(p));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_symlink(toDevice));
+  // No temporary file is left anywhere.
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+TEST_F(JellyMesh, AFifoAsInputIsRefusedWithoutBlocking) {
+  const fs::path fifo = dir_ / "balls.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const CommandRun r = Exec(Q(fifo) + " -o " + Q(dir_ / "out.ply"));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -131,6 +134,9 @@ TEST(MetaballCellCluster, ReadingEntriesThatParse) {
       {"(7)", {7, 0, 0}, 1},
       {"(1, 2, 3, junk)", {1, 2, 3}, 1},  // fields after the third are ignored
       {"(1, 2, 3);(4, 5, 6)", {1, 2, 3}, 2},
+      {"(+1, +2.5, -3)", {1, 2.5f, -3}, 1},     // a leading plus, as in any other number text
+      {"(1e-50, -1e-50, 1e-400)", {0, 0, 0}, 1},  // too small for a float: 0
+      {"(3.4e38, -3.4e38, 1E+2)", {3.4e38f, -3.4e38f, 100}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -148,7 +154,8 @@ TEST(MetaballCellCluster, ReadingFailsClearlyAndKeepsEarlierEntries) {
   EXPECT_EQ(cluster.CellCount(), 0);
 
   const char* bad[] = {"()", "(1, 2", ")(1, 2, 3)", "(1,,2)", "(1, 2,)", "(1x, 2, 3)", "(1 2, 3)",
-                       "(+, 1, 2)", "(nan, 1, 2)", "(inf, 0, 0)", "(1e99, 0, 0)", "(0x10, 1, 2)"};
+                       "(+, 1, 2)", "(nan, 1, 2)", "(inf, 0, 0)", "(1e99, 0, 0)", "(0x10, 1, 2)",
+                       "(+-1, 0, 0)", "(++1, 0, 0)", "(1e, 0, 0)", "(1e400, 0, 0)", "(-Infinity, 0, 0)", "(., 0, 0)"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     const std::string message = ErrorOf(cluster, text);
@@ -163,6 +170,49 @@ TEST(MetaballCellCluster, ReadingFailsClearlyAndKeepsEarlierEntries) {
   ExpectNear(cluster.GetCell(0)->modelPosition, {1, 2, 3});
   EXPECT_THROW(cluster.ReadPositionsString("(1, 2, 3);(4, 5"), engine::Error);
   EXPECT_EQ(cluster.CellCount(), 1);
+}
+
+TEST(MetaballCellCluster, ErrorMessagesQuoteABoundedExcerpt) {
+  MetaballCellCluster cluster;
+  const std::string huge = "(" + std::string(1 << 20, '7') + "x, 0, 0)";
+  const std::string message = ErrorOf(cluster, huge);
+  EXPECT_NE(message.find("invalid vector data :(777"), std::string::npos) << message.substr(0, 200);
+  EXPECT_LT(message.size(), 400u);
+}
+
+TEST(MetaballCellCluster, EveryWrittenTextReadsBackToTheSameText) {
+  const float extremes[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(), -0.0004f, 0.0005f, 16777217.f, 1e-30f};
+  MetaballCellCluster src;
+  for (const float v : extremes) src.AddCell({v, -v, v * 0.5f}, 0.f);
+  const std::string text = src.GetPositionsString();
+  MetaballCellCluster back;
+  back.ReadPositionsString(text);
+  ASSERT_EQ(back.CellCount(), src.CellCount());
+  EXPECT_EQ(back.GetPositionsString(), text);
+  EXPECT_EQ(back.GetCell(0)->modelPosition.x, std::numeric_limits<float>::max());
+
+  // A position that is not a number has no text form: writing it fails instead of producing a
+  // text that cannot be read.
+  for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+    MetaballCellCluster c;
+    c.AddCell({0, bad, 0}, 0.f);
+    EXPECT_THROW(c.GetPositionsString(), engine::Error);
+    auto root = SkinnedMetaballCell::ConstructFromString("(0, 0, 0)", 1.f);
+    root->AddChild({bad, 0, 0}, 1.f, 0.f);
+    EXPECT_THROW(root->GetStringExpression(), engine::Error);
+  }
+}
+
+TEST(MetaballCellCluster, ReadingWithoutSpacingKeepsEveryEntry) {
+  // No spacing is required when reading, so all 64,000 cells are kept, even where they coincide.
+  std::string text;
+  for (int i = 0; i < 64000; ++i) text += (i ? ";(" : "(") + std::to_string(i % 100) + ", 0, 0)";
+  MetaballCellCluster cluster;
+  cluster.ReadPositionsString(text);
+  EXPECT_EQ(cluster.CellCount(), 64000);
+  auto tree = SkinnedMetaballCell::ConstructFromString(text, 1.f);
+  EXPECT_EQ(tree->CellCount(), 64000);
 }
 
 TEST(MetaballCellCluster, ParseVectorNeverReadsPastItsInput) {
@@ -286,4 +336,33 @@ TEST(SkinnedMetaballCell, ChildOutlivingItsParentBecomesARoot) {
   }
   EXPECT_TRUE(kept->IsRoot());
   EXPECT_EQ(&kept->Root(), kept.get());
+}
+
+TEST(SkinnedMetaballCell, AChainOfAHundredThousandNodesIsWalkedAndFreedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  std::shared_ptr<SkinnedMetaballCell> tip;
+  {
+    auto root = std::make_shared<SkinnedMetaballCell>();
+    SkinnedMetaballCell* node = root.get();
+    for (int i = 1; i < kDepth; ++i) {
+      auto child = std::make_shared<SkinnedMetaballCell>();
+      child->modelPosition = Vec3(0, static_cast<float>(i % 10), 0);
+      child->parent = node;
+      child->distanceFromRoot = i;
+      node->children.push_back(child);
+      node = child.get();
+      if (i == kDepth / 2) tip = child;  // outlives the tree
+    }
+    EXPECT_EQ(root->CellCount(), kDepth);
+    int visited = 0;
+    root->DoForeachCell([&visited](MetaballCell&) { ++visited; });
+    EXPECT_EQ(visited, kDepth);
+    const std::string text = root->GetStringExpression();
+    EXPECT_EQ(text.rfind("(0.000, 0.000, 0.000);(0.000, 1.000, 0.000);", 0), 0u);
+    EXPECT_EQ(root->children.front()->DistanceToNextBranch(), INT_MAX);
+    EXPECT_EQ(node->DistanceFromLastBranch(), kDepth - 1);
+  }
+  // The kept middle node became a root and still holds its half of the chain.
+  EXPECT_TRUE(tip->IsRoot());
+  EXPECT_EQ(tip->CellCount(), kDepth / 2);
 }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/error.h"
 #include "engine/core/scene.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
+#include "metaball/scene/metaball_skeleton.h"
 
 using engine::Bounds;
 using engine::Vec3;
@@ -112,6 +114,8 @@ TEST(MetaballEntryPoints, GridCheckRefusesWithTheExactMessage) {
       {{{0, 0, 0}, {1, 1, 1}}, -1.f, "Infinity"},
       {{{0, 0, 0}, {1, 1, 1}}, std::nanf(""), "Infinity"},
       {{{0, 0, 0}, {1, 1, 1}}, 1e-45f, "Infinity"},
+      // A count that a double holds but single precision does not is infinite too.
+      {{{0, 0, 0}, {1e30f, 1e30f, 1e30f}}, 1.f, "Infinity"},
   };
   MetaballCellCluster cluster;
   cluster.AddCell({0, 0, 0}, 0.f, 0.5f);
@@ -181,8 +185,8 @@ TEST(MetaballEntryPoints, SkeletonBonesAreNamedPlacedAndParented) {
   Skeleton s;
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.1f, kU, kV,
-                                                                        kNoOffset, mesh, bones);
+  const auto error =
+      CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh, bones);
   ASSERT_FALSE(error) << *error;
   ASSERT_EQ(bones.size(), 4u);  // pre-order: root, child, grandchild, arm
   EXPECT_EQ(bones[0]->gameObject().name, "Bone");
@@ -216,8 +220,8 @@ TEST(MetaballEntryPoints, SkeletonUsesTheCellTemplateAndMakesBonesAlsoWhenRefuse
   };
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error = MetaballBuilder::Instance().CreateMeshWithSkeleton(*s.cells, s.root, 0.15f, 0.001f, kU, kV,
-                                                                        kNoOffset, mesh, bones, tmpl);
+  const auto error = CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.001f, kU, kV,
+                                            kNoOffset, mesh, bones, tmpl);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->rfind("Too many grid cells for building mesh (", 0), 0u);
   EXPECT_EQ(made, 4);
@@ -229,4 +233,45 @@ TEST(MetaballEntryPoints, SkeletonUsesTheCellTemplateAndMakesBonesAlsoWhenRefuse
   ASSERT_TRUE(carrier);
   EXPECT_EQ(carrier->Cell().get(), s.arm.get());
   EXPECT_EQ(bones[3]->gameObject().name, "Arm_Bone");
+}
+
+TEST(MetaballEntryPoints, SkeletonWithATemplateRefusesCellsThatAreNotShared) {
+  engine::Scene scene;
+  engine::Transform* root = &scene.CreateObject("root")->transform();
+  SkinnedMetaballCell onStack;  // the root of the tree, not held by a shared_ptr
+  onStack.radius = 0.6f;
+  onStack.AddChild({0, 1, 0}, 0.6f, 0.f);
+  int made = 0;
+  engine::Template<MetaballCellObject> tmpl = [&made](engine::Scene& s) {
+    ++made;
+    return s.CreateObject("from template")->AddComponent<MetaballCellObject>();
+  };
+  std::shared_ptr<engine::Mesh> mesh;
+  std::vector<engine::Transform*> bones;
+  EXPECT_THROW(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
+                                                                  bones, tmpl),
+               engine::Error);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(bones.empty());
+  // Without a template no cell reference is kept, so such a tree still builds.
+  EXPECT_FALSE(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
+                                                                  bones));
+  EXPECT_EQ(bones.size(), 2u);
+}
+
+TEST(MetaballEntryPoints, AFieldBeyondSinglePrecisionIsRefusedNotBuiltFromNaN) {
+  // Huge densities of one sign add up to infinity; of both signs they cancel into NaN.
+  for (const bool cancelling : {false, true}) {
+    SCOPED_TRACE(cancelling);
+    MetaballCellCluster cluster;
+    for (int i = 0; i < 200; ++i) {
+      auto cell = cluster.AddCell({0, 0, 0}, 0.f, 1.f);
+      cell->density = cancelling && i >= 100 ? -3e38f : 3e38f;
+    }
+    const Built b = Build(cluster, 0.1f, std::nullopt);
+    ASSERT_TRUE(b.error);
+    EXPECT_NE(b.error->find("overflows single precision"), std::string::npos) << *b.error;
+    ASSERT_TRUE(b.mesh);
+    EXPECT_EQ(b.mesh->VertexCount(), 0u);
+  }
 }

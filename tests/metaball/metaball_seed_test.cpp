@@ -8,7 +8,6 @@
 #include "engine/core/headless.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/ui/overlay.h"
 #include "metaball/scene/metaball_seed.h"
 
 using engine::Vec3;
@@ -89,9 +88,6 @@ TEST(MetaballSeed, DefaultsAndGridSizeFloor) {
     EXPECT_EQ(seed.GridSize(), std::numeric_limits<float>::denorm_min());
     EXPECT_GT(seed.GridSize(), 0.f);
   }
-  EXPECT_EQ(MetaballSeedBase::NodeRadiusForSkin(0), 0.35f);
-  EXPECT_EQ(MetaballSeedBase::NodeRadiusForSkin(1), 0.45f);
-  EXPECT_EQ(MetaballSeedBase::NodeRadiusForSkin(7), 0.45f);
 }
 
 TEST(MetaballSeed, NodesBecomeCellsInModelSpace) {
@@ -177,8 +173,10 @@ TEST(MetaballSeed, FixedBoundsAreHandedToTheBuilder) {
   for (const Vec3& v : s.seed->Mesh()->vertices) EXPECT_LT(glm::length(v), 0.5f);
 }
 
-TEST(MetaballSeed, RefusedBuildLogsKeepsTheMeshAndShowsTheOverlay) {
+TEST(MetaballSeed, RefusedBuildLogsKeepsTheMeshAndOffersTheOverlayLine) {
   SeedScene s;
+  std::vector<std::string> shown;
+  s.seed->errorLine.Add([&shown](const std::string& line) { shown.push_back(line); });
   s.AddNode("piece", {0, 0, 0})->baseRadius = 0.5f;
   s.seed->CreateMesh();
   const std::shared_ptr<engine::Mesh> good = s.seed->Mesh();
@@ -186,7 +184,6 @@ TEST(MetaballSeed, RefusedBuildLogsKeepsTheMeshAndShowsTheOverlay) {
   const size_t vertices = good->VertexCount();
   ASSERT_GT(vertices, 0u);
 
-  engine::Overlay::Instance().Clear();
   engine::LogCapture log;
   s.seed->gridSize = 0.f;
   s.seed->CreateMesh();
@@ -202,18 +199,18 @@ TEST(MetaballSeed, RefusedBuildLogsKeepsTheMeshAndShowsTheOverlay) {
   EXPECT_EQ(good->Version(), version);
   EXPECT_EQ(good->VertexCount(), vertices);
 
+  EXPECT_TRUE(shown.empty());  // offered once per frame, not per build
   s.seed->LateUpdate();
-  ASSERT_EQ(engine::Overlay::Instance().Labels().size(), 1u);
-  EXPECT_EQ(engine::Overlay::Instance().Labels()[0].text, "MetaballError : " + message);
-  engine::Overlay::Instance().Clear();
+  s.seed->LateUpdate();
+  EXPECT_EQ(shown, std::vector<std::string>(2, "MetaballError : " + message));
 
-  // The next good build clears the message and the label.
+  // The next good build clears the message and the line.
   s.seed->gridSize = 0.2f;
   s.seed->CreateMesh();
   EXPECT_FALSE(s.seed->_errorMsg);
   EXPECT_NE(s.seed->Mesh(), good);
   s.seed->LateUpdate();
-  EXPECT_TRUE(engine::Overlay::Instance().Labels().empty());
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST(MetaballSeed, TextureProjectionFromTheGuide) {

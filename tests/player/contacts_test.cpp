@@ -361,28 +361,44 @@ TEST(PiecesWithoutSlot, AFreePieceOnAnObstacleDiesWithoutCostingTheBlob) {
   EXPECT_FALSE(pickup);
 }
 
-TEST(PiecesWithoutSlot, APieceThatJoinedWithoutASlotIsLostWithoutTouchingAnySlot) {
-  Running s(0.95f);  // below 1 with every slot filled
-  Jelly* pickup = s.Pickup({0.f, 0.5f, 5.f}, 0.1f);
+TEST(PiecesWithoutSlot, APickupWithNoFreeSlotAddsItsVolumeAndGoes) {
+  // Below 1 with every slot filled: a piece joining without a slot would stay on the road while
+  // the blob's surface reached out to it.
+  Running s(0.95f);
+  engine::Ref<Jelly> pickup = s.Pickup({0.f, 0.5f, 5.f}, 0.1f);
   s.RunToZ(6.f);
-  ASSERT_EQ(s.player->gameJelly.size(), 5u);
-  EXPECT_FALSE(pickup->slotFollow);  // nowhere to go: it stays on the road
+  s.run.Frame();
+  EXPECT_EQ(s.removed.size(), 1u);
+  EXPECT_FALSE(pickup);
   EXPECT_NEAR(s.player->Volume(), 1.05f, 1e-5f);
-  s.RunToZ(10.f);
-  // The blob has passed; touching the piece again does not pick it up twice.
+  EXPECT_EQ(s.player->gameJelly.size(), 4u);
+  for (const auto& j : s.player->gameJelly) EXPECT_TRUE(j && j->slotFollow);
+}
+
+TEST(PiecesWithoutSlot, ADeadPickupCannotBeCaught) {
+  // The blob is below 1 with its left slot empty, so a caught pickup would join it.
+  Running s(1.f);
+  LeftObstacle(s, 10.f, 1.f);
+  s.RunToZ(12.f);
+  ASSERT_NEAR(s.player->Volume(), 0.9f, 1e-6f);
+  const float z = s.blob->transform().Position().z;
+  engine::Ref<Jelly> pickup = s.Pickup({4.f, 0.5f, z + 3.f}, 0.2f);
+  s.Box({4.f, 0.5f, z + 3.f}, {0.5f, 0.5f, 0.5f});  // it dies on an obstacle away from the blob
+  s.run.Frames(2);
+  ASSERT_TRUE(pickup);
+  ASSERT_FALSE(pickup->isLive);
+  s.removed.clear();
+  // The blob runs into the falling piece, and a handler calls AddJelly with it too.
   s.blob->transform().SetPosition(pickup->transform().Position());
   s.run.Frame();
-  EXPECT_EQ(s.player->gameJelly.size(), 5u);
-  EXPECT_NEAR(s.player->Volume(), 1.05f, 1e-5f);
-  // An obstacle on it: it is lost and costs its share; every slot keeps its piece.
-  s.RunToZ(12.f);
-  s.Box(pickup->transform().Position(), {0.5f, 0.5f, 0.5f});
-  s.run.Frames(3);
-  EXPECT_FALSE(pickup->isLive);
-  EXPECT_NEAR(s.player->Volume(), 1.05f - 0.1f * 1.05f, 1e-5f);
-  EXPECT_EQ(s.player->gameJelly.size(), 4u);
-  for (Slot* slot : s.blobSlots) EXPECT_TRUE(slot->isActive());
-  EXPECT_TRUE(s.player->isMove);
+  s.player->AddJelly(pickup.Get());
+  EXPECT_TRUE(s.removed.empty());
+  EXPECT_NEAR(s.player->Volume(), 0.9f, 1e-6f);
+  EXPECT_EQ(s.player->gameJelly.size(), 3u);
+  EXPECT_FALSE(s.blobSlots[2]->isActive());
+  s.run.Frames(60);  // destroyed a second after its death; the blob holds nothing of it
+  EXPECT_FALSE(pickup);
+  for (const auto& j : s.player->gameJelly) EXPECT_TRUE(j);
 }
 
 TEST(PieceLoss, APieceLostDuringItsFlightIsNotSeated) {
@@ -390,7 +406,7 @@ TEST(PieceLoss, APieceLostDuringItsFlightIsNotSeated) {
   LeftObstacle(s, 10.f, 1.5f);
   s.RunToZ(11.5f);
   ASSERT_EQ(s.onDeadCount, 1);
-  for (Jelly* j : s.player->gameJelly) j->timeAnim = 2.f;  // slow flights from now on
+  for (const auto& j : s.player->gameJelly) j->timeAnim = 2.f;  // slow flights from now on
   // The refill's new piece for the left slot takes 0.25 s to appear.
   engine::Ref<Jelly> flyer;
   s.run.RunUntil([&] {
@@ -410,4 +426,27 @@ TEST(PieceLoss, APieceLostDuringItsFlightIsNotSeated) {
   EXPECT_FALSE(flyer->IsAnimFollow());
   EXPECT_EQ(flyer->transform().Parent(), s.deadParent);
   EXPECT_EQ(s.endLevel, std::vector<bool>{false});
+}
+
+TEST(PieceLoss, TheLossEventNamesEveryPieceTheRunningBlobGaveUpAndNothingElse) {
+  Running s(1.f);
+  std::vector<Jelly*> lost;
+  s.player->onLoseJelly.Add([&](Jelly* j) { lost.push_back(j); });
+  // A free pickup dying on an obstacle is no loss of the blob's.
+  s.Pickup({4.f, 0.5f, 5.f}, 0.2f);
+  s.Box({4.f, 0.5f, 5.f}, {0.5f, 0.5f, 0.5f});
+  s.run.Frames(3);
+  ASSERT_EQ(s.onDeadCount, 1);
+  EXPECT_TRUE(lost.empty());
+  // A wall takes every piece; the centre's loss takes its child slots' pieces along.
+  std::vector<Jelly*> pieces;
+  for (Slot* slot : s.blobSlots) pieces.push_back(slot->jelly.Get());
+  s.Box({0.f, 1.f, 12.f}, {10.f, 5.f, 0.5f});
+  s.RunToZ(14.f);
+  ASSERT_EQ(s.endLevel, std::vector<bool>{false});
+  EXPECT_EQ(lost.size(), 4u);
+  for (Jelly* piece : pieces) EXPECT_EQ(std::count(lost.begin(), lost.end(), piece), 1);
+  // After the end nothing more is lost.
+  s.player->SubtractJelly(pieces[0]);
+  EXPECT_EQ(lost.size(), 4u);
 }

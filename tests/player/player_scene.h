@@ -276,7 +276,7 @@ struct PlayerScene {
 
   int LivePieces() const {
     int n = 0;
-    for (Jelly* j : player->gameJelly) n += j->isLive ? 1 : 0;
+    for (const auto& j : player->gameJelly) n += j && j->isLive ? 1 : 0;
     return n;
   }
   static int Count(const std::vector<engine::HapticPattern>& v, engine::HapticPattern p) {

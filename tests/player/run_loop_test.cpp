@@ -71,7 +71,7 @@ TEST(PlayerRun, EmptyTrackIsRefusedAndChangesNothing) {
   EXPECT_EQ(s.player->gameJelly, pieces);
   EXPECT_FLOAT_EQ(s.player->interpolation->Length(), 100.f);
   s.run.Frames(2);
-  for (Jelly* j : pieces) EXPECT_FALSE(j->gameObject().IsDestroyed());
+  for (const auto& j : pieces) EXPECT_TRUE(j && !j->gameObject().IsDestroyed());
 }
 
 TEST(PlayerRun, SecondStartMoveStartsNoSecondTask) {

@@ -69,6 +69,7 @@ TEST(StaticMetaballSeed, PiecesGetTheRadiusOfTheModeAtEveryBuild) {
   EXPECT_EQ(first->metaball->baseRadius, 0.45f);
   EXPECT_EQ(second->metaball->baseRadius, 0.45f);
   EXPECT_EQ(b.seed->_cellCluster->GetCell(1)->radius, 0.45f);
+  EXPECT_EQ(StaticMetaballSeed::NodeRadiusForSkin(7), 0.45f);  // any mode but blob mode
   EXPECT_GT(b.seed->Mesh()->bounds.extents.x, blobWidth);
 
   // A piece taken off the list is gone from the next build.

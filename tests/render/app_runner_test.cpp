@@ -1,5 +1,6 @@
 // The headless app loop: fixed frame time, scripted pointer events, screenshots, failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +45,10 @@ void BuildScene(engine::Scene& scene) {
   box->transform().SetPosition({0.f, 0.f, 3.f});
 }
 
-fs::path TempPng(const char* name) { return fs::temp_directory_path() / (std::string("jellyrun_") + name + ".png"); }
+// Named after the process too, so that two test runs side by side do not share the file.
+fs::path TempPng(const char* name) {
+  return fs::temp_directory_path() / ("jellyrun_" + std::to_string(getpid()) + "_" + name + ".png");
+}
 
 TEST(AppRunner, HeadlessScreenshotAtGameTime) {
   const fs::path png = TempPng("at");

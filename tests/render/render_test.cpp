@@ -181,6 +181,28 @@ TEST_F(GlTest, ReplacedMeshesGiveTheirBuffersBack) {
   EXPECT_EQ(renderer->LiveBufferCount(), 0u);
 }
 
+// A holder whose mesh is replaced every frame keeps its vertex array and buffers: the new mesh,
+// larger or smaller, is uploaded into them and drawn whole, and nothing stale stays visible.
+TEST_F(GlTest, ReplacedMeshIsUploadedIntoTheHolderBuffers) {
+  engine::GameObject* box = AddBox({0.f, 0.f, 3.f}, kRed);
+  auto* filter = box->GetComponent<engine::MeshFilter>();
+  Draw();
+  const size_t made = renderer->GlObjectsCreated();
+  const size_t buffers = renderer->LiveBufferCount();
+  const Rgb sky = ToRgb(camera->skyTopColor);
+  // (45, 80) is the middle of the frame; (45, 125) lies inside the large sphere only.
+  for (int frame = 0; frame < 6; ++frame) {
+    const bool large = frame % 2 == 0;
+    filter->mesh = large ? engine::MakeSphere(1.6f, 48, 32) : engine::MakeBox(Vec3(0.5f));
+    const engine::PixelImage img = Draw();
+    EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(kRed)), 2) << frame;
+    EXPECT_LE(Distance(Pixel(img, 45, 125), large ? ToRgb(kRed) : sky), 2) << frame;
+  }
+  EXPECT_EQ(renderer->GlObjectsCreated(), made);
+  EXPECT_EQ(renderer->LiveBufferCount(), buffers);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlTest, TrianglesPointingPastTheVerticesAreDropped) {
   auto mesh = engine::MakeBox();
   mesh->triangles.insert(mesh->triangles.end(), {0u, 1u, 4000000000u});

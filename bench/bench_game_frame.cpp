@@ -1,0 +1,71 @@
+// One whole frame of the shipped scene without GL, the autopilot playing: input, physics steps,
+// the player's run, contacts, the blob's surface rebuilt from its pieces, animators, the UI. Each
+// repetition plays 600 frames (ten seconds of game) from where the last one stopped, so level
+// starts, gates, pickups and level ends all come by; the counters give the median and the
+// slowest frame of the repetition.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "app/scene/autopilot.h"
+#include "app/scene/game_scene.h"
+#include "app/tuning.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/render/app_runner.h"
+#include "engine/services/data_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scene, the autopilot and the runner, kept for the whole process so repetitions go on
+// playing the same game.
+struct Game {
+  engine::Scene scene;
+  GameScene game;
+  std::unique_ptr<engine::AppRunner> runner;
+
+  Game() {
+    const fs::path dir = fs::temp_directory_path() / "jellyrun_bench_game_frame";
+    fs::remove_all(dir);
+    engine::DataFolder::Set(dir.string());
+    engine::Random::Seed(1);
+    game = BuildGameScene(scene, Tuning{});
+    scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+    engine::AppOptions options;
+    options.headless = true;
+    options.noRender = true;
+    runner = std::make_unique<engine::AppRunner>(scene, options);
+    runner->Open();
+    // Past the start tap and the first frames, into the running level.
+    for (int i = 0; i < 60; ++i) runner->Frame();
+  }
+};
+
+void BM_GameFrame(benchmark::State& state) {
+  static Game g;
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!g.runner->Frame()) {
+      state.SkipWithError(("the game stopped: " + g.runner->Error()).c_str());
+      break;
+    }
+    frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (frameMs.empty()) return;
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
+  state.counters["max_ms"] = frameMs.back();
+  state.counters["game_s"] = g.scene.time.time;
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

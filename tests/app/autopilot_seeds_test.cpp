@@ -1,0 +1,96 @@
+// The assembled game played by the autopilot over many seeded levels, with the blob's pieces
+// and slots checked at every frame: a shared slot, a piece left in the other mode's set or a
+// refused surface build shows up here as the frame and the seed it happened in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/scene/autopilot.h"
+#include "app/scene/game_scene.h"
+#include "engine/core/headless.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/services.h"
+#include "game/game_logic.h"
+#include "player/player.h"
+#include "services/temp_dir.h"
+
+namespace {
+
+// Empty while every live piece holds a slot of its own (and the slot names it back), no more
+// pieces are on the blob than its active set has slots, and, outside a mode switch, every
+// piece is in the active set; otherwise what is wrong.
+std::string SlotFault(const Player& p) {
+  const std::vector<Slot*>& set = p.GameSlots();
+  std::map<const Slot*, int> holders;
+  size_t live = 0;
+  for (const auto& ref : p.gameJelly) {
+    const Jelly* j = ref.Get();
+    if (!j || !j->isLive) continue;
+    ++live;
+    const Slot* slot = j->slotFollow.Get();
+    if (!slot) return "a piece of the blob without a slot";
+    if (++holders[slot] > 1) return "two pieces share " + slot->gameObject().name;
+    if (slot->jelly != j) return slot->gameObject().name + " names another piece";
+    if (!p.IsReSkinning() && std::find(set.begin(), set.end(), slot) == set.end())
+      return "a piece sits in " + slot->gameObject().name + ", outside the active set";
+  }
+  if (live > set.size()) return std::to_string(live) + " pieces on " + std::to_string(set.size()) + " slots";
+  return "";
+}
+
+struct SeedResult {
+  std::string fault;  // empty when nothing went wrong
+  bool ended = false;
+};
+
+// Plays the first level of `seed` to its end (or 90 s of game time).
+SeedResult PlaySeed(int seed, const std::string& dataDir) {
+  engine::DataFolder::Set(dataDir);
+  engine::Random::Seed(static_cast<uint64_t>(seed));
+  engine::LogCapture log;
+  SeedResult result;
+  {
+    engine::Scene scene;
+    scene.screen.width = 540;
+    scene.screen.height = 960;
+    scene.screen.SetResolution(540, 960);
+    GameScene game = BuildGameScene(scene, Tuning{});
+    scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+    bool ended = false;
+    game.player->onEndLevel.Add([&](bool) { ended = true; });
+    engine::HeadlessRunner run(scene, 1.f / 60.f);
+    for (int frame = 0; frame < 90 * 60 && !ended; ++frame) {
+      run.Frame();
+      std::string fault = SlotFault(*game.player);
+      if (fault.empty() && log.Contains("MetaballError")) fault = "the surface build was refused";
+      if (!fault.empty()) {
+        result.fault = fault + " at " + std::to_string(scene.time.time) + " s";
+        break;
+      }
+    }
+    result.ended = ended;
+  }
+  engine::Services::Get().Reset();
+  return result;
+}
+
+}  // namespace
+
+TEST(AutopilotSeeds, PiecesKeepTheirOwnSlotsAndTheSurfaceIsAlwaysBuilt) {
+  // JELLYRUN_PROBE_SEEDS=N sets the sweep to seeds 1..N.
+  int seeds = 40;
+  if (const char* env = std::getenv("JELLYRUN_PROBE_SEEDS")) seeds = std::max(1, std::atoi(env));
+  TempDir dir;
+  int ended = 0;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    const SeedResult r = PlaySeed(seed, dir.Path());
+    EXPECT_EQ(r.fault, "") << "seed " << seed;
+    ended += r.ended ? 1 : 0;
+  }
+  EXPECT_EQ(ended, seeds) << "every level ends, by the finish or by losing the last piece";
+}
