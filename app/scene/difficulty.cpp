@@ -14,8 +14,10 @@ int MixInt(int a, int b, float t) { return static_cast<int>(std::lround(Mix(stat
 }  // namespace
 
 LevelDifficulty DifficultyForLevel(const Tuning& tuning, int level) {
-  const int span = std::max(1, tuning.rampLevels - 1);
-  const float t = std::clamp(static_cast<float>(std::max(level, 1) - 1) / static_cast<float>(span), 0.f, 1.f);
+  // A ramp of one level (or none) is at its end from the first level on.
+  const int span = tuning.rampLevels - 1;
+  const float t =
+      span < 1 ? 1.f : std::clamp(static_cast<float>(std::max(level, 1) - 1) / static_cast<float>(span), 0.f, 1.f);
   LevelDifficulty d;
   d.forwardSpeed = Mix(tuning.forwardSpeed, tuning.forwardSpeedEnd, t);
   d.countGroup = MixInt(tuning.countGroup, tuning.countGroupEnd, t);

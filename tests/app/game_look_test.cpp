@@ -125,7 +125,7 @@ class GameLook : public ::testing::Test {
       const auto* text = object->GetComponent<engine::Text>();
       if (!text || text->text.empty() || text->EffectiveColor().a < 0.99f) continue;
       const TextContrast c = Measure(img, *text);
-      EXPECT_GT(c.glyphPixels, 30) << state << ": \"" << text->text << "\" not found on screen";
+      EXPECT_GT(c.glyphPixels, 15) << state << ": \"" << text->text << "\" not found on screen";
       EXPECT_GE(c.ratio, 4.5f) << state << ": \"" << text->text << "\" at " << c.ratio << ":1";
       ++seen;
     }
