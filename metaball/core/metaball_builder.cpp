@@ -8,7 +8,7 @@
 // in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
 // point is one where the ball adds exactly nothing. Bone records are found only for the grid
-// points at the ends of crossing edges, by asking the balls of that layer again in order.
+// points at the ends of crossing edges, by asking the balls that reached that row again in order.
 #include "metaball/core/metaball_builder.h"
 
 #include <algorithm>
@@ -67,18 +67,26 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   std::vector<BallWindow> windows;   // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
+  // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
+  // starts at rowStart[y]), and the rows each ball of the layer visits.
+  struct BallRows {
+    int32_t ball, y0, y1;
+  };
+  std::vector<BallRows> layerRows[kRing];
+  std::vector<int32_t> rowStart[kRing], rowBalls[kRing];
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
   const std::vector<MetaballPointInfo>* points = nullptr;
   metaball_detail::GridSize grid;
   size_t stride = 0;
-  bool withColor = false;
+  bool withColor = false, withSkin = false;
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(sharedColor) +
                ::Bytes(windows) + ::Bytes(layerStart) + ::Bytes(layerBalls) + surface.Bytes();
+    for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
@@ -111,6 +119,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     job.originX = grid.origin.x;
     job.invCell = invCell;
     job.nx = nx;
+    int32_t visits = 0;
+    if (withSkin) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
       const int32_t p = layerBalls[k];
       const BallWindow& win = windows[p];
@@ -119,17 +129,18 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.dz2 = dz * dz;
       int y0 = win.lo[1], y1 = win.hi[1];
       if (win.clip) {
-        // Rows further than the ball's reach in y (plus two cells) are skipped inside anyway; do
-        // not visit them.
+        // Rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
         const float restZ = win.reach2 - job.dz2;
         if (!(restZ >= 0.f)) continue;
         const float half = std::sqrt(restZ);
-        const float from = (ball.center.y - half - grid.origin.y) * invCell - 2.f;
-        const float to = (ball.center.y + half - grid.origin.y) * invCell + 2.f;
+        const float margin = metaball_detail::ReachMarginCells(ball.center.y, grid.origin.y, half, invCell);
+        const float from = (ball.center.y - half - grid.origin.y) * invCell - margin;
+        const float to = (ball.center.y + half - grid.origin.y) * invCell + margin;
         y0 = std::max(y0, static_cast<int>(std::clamp(from, -1.f, static_cast<float>(ny))));
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
       if (y0 > y1) continue;
+      if (withSkin) layerRows[slot][visits++] = {p, y0, y1};
       for (int y = y0; y <= y1; ++y) {
         if (done[y]) continue;
         done[y] = 1;
@@ -159,6 +170,28 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
     }
+    if (withSkin) ListBallsByRow(slot, visits);
+  }
+
+  void ListBallsByRow(size_t slot, int32_t visits) {
+    const int ny = grid.res[1];
+    std::vector<int32_t>& start = rowStart[slot];
+    start.assign(ny + 1, 0);
+    int32_t total = 0;
+    for (int32_t v = 0; v < visits; ++v) {
+      const BallRows& b = layerRows[slot][v];
+      for (int y = b.y0; y <= b.y1; ++y) ++start[y + 1];
+      total += b.y1 - b.y0 + 1;
+    }
+    for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
+    Grow(rowBalls[slot], static_cast<size_t>(total));
+    // Fill each row's run by moving its start forward, then shift the starts back.
+    for (int32_t v = 0; v < visits; ++v) {
+      const BallRows& b = layerRows[slot][v];
+      for (int y = b.y0; y <= b.y1; ++y) rowBalls[slot][start[y]++] = b.ball;
+    }
+    for (int y = ny; y > 0; --y) start[y] = start[y - 1];
+    start[0] = 0;
   }
 
   // The two strongest balls at a grid point, from the balls of its layer in order: the same
@@ -166,10 +199,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   PointBoneWeight BoneRecord(int x, int y, int z) const override {
     PointBoneWeight r;
     const float px = coord[0][x], py = coord[1][y], pz = coord[2][z];
-    for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
-      const int32_t p = layerBalls[k];
+    const size_t slot = static_cast<size_t>(z % kRing);
+    const int32_t* balls = rowBalls[slot].data();
+    for (int32_t k = rowStart[slot][y]; k < rowStart[slot][y + 1]; ++k) {
+      const int32_t p = balls[k];
       const BallWindow& win = windows[p];
-      if (x < win.lo[0] || x > win.hi[0] || y < win.lo[1] || y > win.hi[1]) continue;
+      if (x < win.lo[0] || x > win.hi[0]) continue;
       const MetaballPointInfo& ball = (*points)[p];
       const float dx = px - ball.center.x, dy = py - ball.center.y, dz = pz - ball.center.z;
       const float power = metaball_detail::PowerAtSquaredDistance(dx * dx + dy * dy + dz * dz, ball.radius,
@@ -225,6 +260,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.grid = grid;
   w.stride = stride;
   w.withColor = withColor;
+  w.withSkin = withSkin;
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {

@@ -26,7 +26,7 @@ struct PowerLayerJob {
   int y0 = 0, y1 = -1;  // rows to visit
   int x0 = 0, x1 = -1;  // the ball's x window
   // With `clip`, each row visits only the points within the reach (squared distance `reach2`, a
-  // margin above the radius that the power's rounding cannot cross) plus two cells each side.
+  // margin above the radius that the power's rounding cannot cross) plus a small margin each side.
   bool clip = false;
   float reach2 = 0.f;
   float originX = 0.f, invCell = 0.f;
@@ -42,6 +42,14 @@ static inline float PowerAtSquaredDistance(float q, float radius, float density)
   return s > 0.f ? s * density : 0.f;
 }
 
+// Cells added on each side of a ball's reach (half-width `half` around centre c, on an axis whose
+// grid starts at `origin`) when it is turned into grid indices: a quarter cell, plus more than
+// the rounding of the index arithmetic and of the grid coordinates themselves can move a point.
+static inline float ReachMarginCells(float c, float origin, float half, float invCell) {
+  const float size = (c < 0.f ? -c : c) + (origin < 0.f ? -origin : origin) + half;
+  return 0.25f + size * invCell * 2e-6f;
+}
+
 // The x span row y of the job visits, from the row's squared y offset; false when it visits none.
 static inline bool PowerRowSpan(const PowerLayerJob& j, float dy2, int& x0, int& x1) {
   x0 = j.x0;
@@ -51,8 +59,9 @@ static inline bool PowerRowSpan(const PowerLayerJob& j, float dy2, int& x0, int&
     if (!(rest >= 0.f)) return false;
     const float half = __builtin_sqrtf(rest);
     const float top = static_cast<float>(j.nx);
-    float from = (j.cx - half - j.originX) * j.invCell - 2.f;
-    float to = (j.cx + half - j.originX) * j.invCell + 2.f;
+    const float margin = ReachMarginCells(j.cx, j.originX, half, j.invCell);
+    float from = (j.cx - half - j.originX) * j.invCell - margin;
+    float to = (j.cx + half - j.originX) * j.invCell + margin;
     from = from < -1.f ? -1.f : (from > top ? top : from);
     to = to < -1.f ? -1.f : (to > top ? top : to);
     const int a = static_cast<int>(from), b = static_cast<int>(to);

@@ -66,9 +66,10 @@ nlohmann::json ReadJson(const std::string& path) {
 }
 
 TEST_F(JellyrunCli, AutopilotPlaysLevelsThroughToTheSavedNextLevel) {
-  // Two levels: the first success is continued, so the second level is stored.
-  const RunResult run = RunJellyrun("--headless --autoplay --levels 2 --seed 7 --data-dir " + Path("data") + " --report " +
-                            Path("report.json"));
+  // Two levels: the first success is continued, so the second level is stored. Nothing here needs
+  // pixels, so nothing is drawn (NoRenderPlaysTheSameLevelWithoutAnyGl plays a rendered level).
+  const RunResult run = RunJellyrun("--headless --no-render --autoplay --levels 2 --seed 7 --data-dir " + Path("data") +
+                                    " --report " + Path("report.json"));
   ASSERT_TRUE(Exited(run, 0));
   const nlohmann::json report = ReadJson(Path("report.json"));
   ASSERT_EQ(report["levels"].size(), 2u) << report.dump(2);

@@ -43,14 +43,16 @@ struct Layer {
   }
 };
 
-TEST(PowerKernels, EveryWidthGivesTheSameBits) {
+TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
   const std::vector<const PowerKernel*> kernels = Kernels();
   std::mt19937 rng(777);
   std::uniform_real_distribution<float> unit(0.f, 1.f);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     const int nx = 1 + static_cast<int>(rng() % 70), ny = 1 + static_cast<int>(rng() % 20);
     const bool withColor = round % 2 == 0;
-    const float cell = 0.02f + 0.2f * unit(rng), origin = -0.5f * nx * cell;
+    // Some layers lie far from the origin, where the coordinates themselves round coarsely.
+    const float shift = round % 4 == 3 ? 3000.f : 0.f;
+    const float cell = 0.02f + 0.2f * unit(rng), origin = -0.5f * nx * cell + shift;
     std::vector<float> coordX(nx + 8), coordY(ny);
     for (int i = 0; i < nx + 8; ++i) coordX[i] = static_cast<float>(i) * cell + origin;
     for (int i = 0; i < ny; ++i) coordY[i] = static_cast<float>(i) * cell - 0.5f * ny * cell;
@@ -58,7 +60,7 @@ TEST(PowerKernels, EveryWidthGivesTheSameBits) {
     for (PowerLayerJob& j : jobs) {
       j.coordX = coordX.data();
       j.coordY = coordY.data();
-      j.cx = (unit(rng) - 0.5f) * nx * cell;
+      j.cx = (unit(rng) - 0.5f) * nx * cell + shift;
       j.cy = (unit(rng) - 0.5f) * ny * cell;
       const float dz = unit(rng) * 0.3f;
       j.dz2 = dz * dz;
