@@ -202,18 +202,38 @@ TEST(Placement, ForwardsVolumeAndShapeToTheGates) {
   EXPECT_EQ(s.level->CurrentEnemyFrame(), 2);
 }
 
-TEST(Placement, GateReportsWithoutGatesDoNothing) {
+TEST(Placement, ALevelWithoutGatesTakesTheBlobsReportsWithoutChangingAnything) {
+  // One group: an obstacle group with its marker and no gate. Entering a "gate" moves the
+  // current gate on only while it is below the gate count less one, and marks the end only at
+  // that index; with no gates neither holds, so the current gate stays 0 and the end unmarked.
   LevelScene s;
-  s.Groups(1, 3, 100);
+  s.Groups(1, 6, 100);
+  s.Pickups(true);
   engine::Random::Seed(1);
   s.level->CreateLevel();
   ASSERT_TRUE(s.level->GameEnemyFrame().empty());
-  s.level->ActiveCubeFrame(true);
-  s.level->ActiveCubeFrame(false);
-  s.level->SetVolumeRatio(1.f, 1.f);
-  s.level->SetVolume(1.f);
-  EXPECT_EQ(s.level->CurrentEnemyFrame(), 0);
-  EXPECT_FALSE(s.level->IsEnd());
+  ASSERT_FALSE(s.level->GameEnemy().empty());
+  std::vector<Vec3> before;
+  for (const auto& e : s.level->GameEnemy()) before.push_back(e->enemyT->Position());
+  const size_t pickups = s.level->GameJelly().size();
+  const size_t markers = s.level->GameReSkin().size();
+  engine::Random::Seed(99);
+  const int nextDraw = engine::Random::Range(0, 1 << 30);
+  engine::Random::Seed(99);
+
+  for (bool active : {true, false, false, true}) {
+    s.level->ActiveCubeFrame(active);
+    EXPECT_EQ(s.level->CurrentEnemyFrame(), 0);
+    EXPECT_FALSE(s.level->IsEnd());
+  }
+  s.level->SetVolumeRatio(1.5f, 0.7f);
+  s.level->SetVolume(1.8f);
+
+  EXPECT_EQ(engine::Random::Range(0, 1 << 30), nextDraw) << "the reports draw no random numbers";
+  ASSERT_EQ(s.level->GameEnemy().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(s.level->GameEnemy()[i]->enemyT->Position(), before[i]);
+  EXPECT_EQ(s.level->GameJelly().size(), pickups);
+  EXPECT_EQ(s.level->GameReSkin().size(), markers);
 }
 
 TEST(Placement, CollectedPickupsSurviveTheNextLevel) {
