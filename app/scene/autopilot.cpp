@@ -20,26 +20,31 @@ namespace {
 constexpr float kLane = 1.4f;
 }
 
+void Autopilot::Emit(PointerPhase phase, const Vec2& p) {
+  if (emit) emit({phase, p, 0});
+  else scene().input.QueuePointer({phase, p, 0});
+}
+
 void Autopilot::Press(const Vec2& p) {
-  scene().input.QueuePointer({PointerPhase::Down, p, 0});
+  Emit(PointerPhase::Down, p);
   fingerDown_ = true;
   finger_ = p;
 }
 
 void Autopilot::MoveFinger(const Vec2& p) {
   finger_ = p;
-  scene().input.QueuePointer({PointerPhase::Drag, p, 0});
+  Emit(PointerPhase::Drag, p);
 }
 
 void Autopilot::Release() {
   if (!fingerDown_) return;
-  scene().input.QueuePointer({PointerPhase::Up, finger_, 0});
+  Emit(PointerPhase::Up, finger_);
   fingerDown_ = false;
 }
 
 void Autopilot::Tap(const Vec2& p) {
-  scene().input.QueuePointer({PointerPhase::Down, p, 0});
-  scene().input.QueuePointer({PointerPhase::Up, p, 0});
+  Emit(PointerPhase::Down, p);
+  Emit(PointerPhase::Up, p);
 }
 
 void Autopilot::LateUpdate() {

@@ -1,6 +1,6 @@
 // Drawing of the canvases and the overlay with Dear ImGui draw lists, straight into the
 // window framebuffer at full window resolution after the 3D image.
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
