@@ -48,6 +48,8 @@ engine::Template<engine::ParticleSystem> BurstEffect(const engine::Color& from, 
       ps->shape = engine::ParticleSystem::Shape::Cone;
       ps->coneAngle = 12.f;
       ps->main.gravity = 0.5f;
+      ps->main.startSize = 0.06f;
+      ps->main.startLifetime = 0.45f;
     }
     o->AddComponent<HitPSControl>();
     return ps;

@@ -102,7 +102,7 @@ DungeonScene BuildDungeonScene(engine::Scene& scene) {
 
 DemoScript DungeonDemoScript() {
   DemoScript s;
-  s.holds = {{Key::W, 0.2, 1.4}, {Key::D, 2.6, 3.2}, {Key::W, 4.6, 5.4}};
+  s.holds = {{Key::W, 0.2, 1.4}, {Key::D, 2.6, 3.2}, {Key::W, 4.6, 5.4}, {Key::S, 6.5, 7.0}};
   s.sweeps = {{1.6, 2.4, {-160.f, 0.f}}, {3.4, 4.0, {260.f, -40.f}}, {5.6, 6.2, {-200.f, 60.f}}};
   s.presses = {{Key::Space, 1.5}, {Key::Space, 2.5}, {Key::Space, 3.3}, {Key::Space, 4.2},
                {Key::Space, 5.5}, {Key::Space, 6.4}};
