@@ -78,6 +78,7 @@ void Start(bool persistent) {
   scene.screen.SetResolution(scene.screen.width, scene.screen.height);
   try {
     page->game = BuildGameScene(scene, Tuning{});
+    AttachGameFeedback(scene, page->game);
   } catch (const engine::Error& e) {
     ReportToPage(e.what());
     return;

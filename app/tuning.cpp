@@ -63,6 +63,16 @@ const std::map<std::string, Setter>& Fields() {
       {"maxCountJelly", Field(&Tuning::maxCountJelly)},
       {"pieceLength", Field(&Tuning::pieceLength)},
       {"downhillDrop", Field(&Tuning::downhillDrop)},
+      {"firstObstacleTime", Field(&Tuning::firstObstacleTime)},
+      {"rampLevels", Field(&Tuning::rampLevels)},
+      {"forwardSpeedEnd", Field(&Tuning::forwardSpeedEnd)},
+      {"countGroupEnd", Field(&Tuning::countGroupEnd)},
+      {"enemySpacingStart", Field(&Tuning::enemySpacingStart)},
+      {"enemySpacingEnd", Field(&Tuning::enemySpacingEnd)},
+      {"pairThresholdStart", Field(&Tuning::pairThresholdStart)},
+      {"pairThresholdEnd", Field(&Tuning::pairThresholdEnd)},
+      {"gateSpacingStart", Field(&Tuning::gateSpacingStart)},
+      {"gateSpacingEnd", Field(&Tuning::gateSpacingEnd)},
       {"gateOffset", Field(&Tuning::gateOffset)},
       {"gateEffectTime", Field(&Tuning::gateEffectTime)},
       {"gateScaleKof", Field(&Tuning::gateScaleKof)},
@@ -83,7 +93,10 @@ void Validate(const Tuning& t) {
   const struct {
     const char* name;
     float value;
-  } positive[] = {{"forwardSpeed", t.forwardSpeed}, {"pieceLength", t.pieceLength}, {"gridSize", t.gridSize}};
+  } positive[] = {{"forwardSpeed", t.forwardSpeed},
+                  {"forwardSpeedEnd", t.forwardSpeedEnd},
+                  {"pieceLength", t.pieceLength},
+                  {"gridSize", t.gridSize}};
   for (const auto& p : positive)
     if (!(p.value > 0.f))
       throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "

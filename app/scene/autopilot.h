@@ -26,18 +26,22 @@ class Autopilot : public engine::Component {
   int ExecutionOrder() const override { return 1000; }
   void LateUpdate() override;
 
- private:
+ protected:
+  // One frame of play while the level runs.
+  virtual void Steer();
   void Press(const engine::Vec2& p);
   void MoveFinger(const engine::Vec2& p);
   void Emit(engine::PointerPhase phase, const engine::Vec2& p);
   void Tap(const engine::Vec2& p);
-  void Steer();
   void StartRun();
   void Continue();
   float TargetOffset() const;
   float TargetRatio() const;
   // Distance along the track and signed lateral offset of a world point near the blob.
   bool TrackCoordinates(const engine::Vec3& p, float& along, float& lateral) const;
+  // Queues a finger movement of `step` pixels (lifting and re-placing the finger near the
+  // screen's edge).
+  void DragBy(engine::Vec2 step);
 
   bool fingerDown_ = false;
   engine::Vec2 finger_{0.f};

@@ -74,6 +74,11 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   };
   std::vector<BallRows> layerRows[kRing];
   std::vector<int32_t> rowStart[kRing], rowBalls[kRing];
+  // Bone records already found, for the two layers whose points vertices are being made on (a
+  // grid point is the end of up to six crossing edges).
+  mutable std::vector<PointBoneWeight> boneMemo[2];
+  mutable std::vector<uint8_t> boneKnown[2];
+  mutable int boneMemoLayer[2] = {-1, -1};
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
@@ -87,6 +92,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(sharedColor) +
                ::Bytes(windows) + ::Bytes(layerStart) + ::Bytes(layerBalls) + surface.Bytes();
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
+    for (int r = 0; r < 2; ++r) b += ::Bytes(boneMemo[r]) + ::Bytes(boneKnown[r]);
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
@@ -197,6 +203,22 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // The two strongest balls at a grid point, from the balls of its layer in order: the same
   // powers, in the same order, as the field received.
   PointBoneWeight BoneRecord(int x, int y, int z) const override {
+    const int m = z & 1;
+    const size_t layerPoints = static_cast<size_t>(grid.res[0]) * grid.res[1];
+    if (boneMemoLayer[m] != z) {
+      boneMemoLayer[m] = z;
+      Grow(boneMemo[m], layerPoints);
+      boneKnown[m].assign(layerPoints, 0);
+    }
+    const size_t i = x + static_cast<size_t>(grid.res[0]) * y;
+    if (!boneKnown[m][i]) {
+      boneKnown[m][i] = 1;
+      boneMemo[m][i] = FindBoneRecord(x, y, z);
+    }
+    return boneMemo[m][i];
+  }
+
+  PointBoneWeight FindBoneRecord(int x, int y, int z) const {
     PointBoneWeight r;
     const float px = coord[0][x], py = coord[1][y], pz = coord[2][z];
     const size_t slot = static_cast<size_t>(z % kRing);
@@ -261,6 +283,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.stride = stride;
   w.withColor = withColor;
   w.withSkin = withSkin;
+  w.boneMemoLayer[0] = w.boneMemoLayer[1] = -1;  // nothing found yet in this build
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {

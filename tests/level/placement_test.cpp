@@ -259,3 +259,51 @@ TEST(Placement, CollectedPickupsSurviveTheNextLevel) {
   for (const auto& o : obstacles) EXPECT_FALSE(o);
   for (const auto& m : markers) EXPECT_FALSE(m);
 }
+
+// The first row, the steps between rows and the gate spacing follow the generator's values;
+// the same seed draws the same choices, so only the distances change.
+TEST(Placement, FirstRowRowStepsAndGateSpacingFollowTheirValues) {
+  LevelScene s;
+  s.Groups(2, 30, 100);
+  s.Pickups(true);
+  auto rows = [&](float first, float spacing, float gates) {
+    s.level->firstEnemyDistance = first;
+    s.level->enemySpacing = spacing;
+    s.level->gateSpacing = gates;
+    engine::Random::Seed(5);
+    s.level->CreateLevel();
+    std::vector<float> z;
+    for (const auto& e : s.level->GameEnemy())
+      if (z.empty() || std::abs(z.back() - e->enemyT->Position().z) > 1e-3f) z.push_back(e->enemyT->Position().z);
+    return z;
+  };
+  const std::vector<float> base = rows(10.f, 1.f, 10.f);
+  const size_t baseGates = s.level->GameEnemyFrame().size();
+  const std::vector<float> moved = rows(30.f, 1.5f, 5.f);
+  ASSERT_GE(base.size(), 4u);
+  ASSERT_GE(moved.size(), 3u);
+  EXPECT_NEAR(base[0], 10.f, 1e-3f);
+  EXPECT_NEAR(moved[0], 30.f, 1e-3f);
+  for (size_t i = 1; i < std::min<size_t>(4, moved.size()); ++i)
+    EXPECT_NEAR(moved[i] - moved[i - 1], 1.5f * (base[i] - base[i - 1]), 1e-2f) << "row " << i;
+  const auto& gates = s.level->GameEnemyFrame();
+  ASSERT_GE(gates.size(), 2u);
+  EXPECT_GT(gates.size(), baseGates);
+  EXPECT_NEAR(glm::distance(gates[0]->enemyT->Position(), gates[1]->enemyT->Position()), 5.f, 1e-3f);
+}
+
+// Rows of two or more come up only when the pair draw exceeds the threshold: above every
+// possible draw there are none.
+TEST(Placement, PairThresholdAboveEveryDrawGivesSingleRows) {
+  LevelScene s;
+  s.Groups(1, 30, 100);
+  s.Pickups(true);
+  s.level->pairThreshold = 10;
+  for (uint64_t seed = 0; seed < 10; ++seed) {
+    engine::Random::Seed(seed);
+    s.level->CreateLevel();
+    std::vector<float> z;
+    for (const auto& e : s.level->GameEnemy()) z.push_back(e->enemyT->Position().z);
+    for (size_t i = 1; i < z.size(); ++i) EXPECT_GT(std::abs(z[i] - z[i - 1]), 1e-3f) << "seed " << seed;
+  }
+}

@@ -223,12 +223,12 @@ TEST(BuildMetaballMesh, VertexLimitNeverExceeded) {
 
 TEST(BuildMetaballMesh, HugeGridsKeepLittleMemory) {
   engine::Mesh mesh;
-  // A 16M-point grid with one ball in it: the field is held a few layers at a time.
+  // A 16M-point grid with one ball in it: the field is held a few layers at a time, so the build
+  // needs tens of megabytes at most, not the hundreds a whole-grid field would take.
   Build(mesh, Vec3(0.f), Vec3(127.f), 1.f, {Ball(Vec3(3.f), 5.f, 1.f)}, 0.25f, false, true, true);
   EXPECT_EQ(MetaballBuilderTestAccess::Resolution(MB::Instance()), (std::array<int, 3>{256, 256, 256}));
   EXPECT_GT(mesh.vertices.size(), 100u);
-  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{16} << 20);
-  const engine::Mesh huge = mesh;
+  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{64} << 20);
   Build(mesh, Vec3(0.f), Vec3(1.f), 0.1f, {Ball(Vec3(0.f), 1.f, 1.f)}, 0.25f);
   EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{4} << 20);
 
