@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -111,19 +112,27 @@ EMSCRIPTEN_KEEPALIVE int jellyrun_level() { return page && page->game.gameLogic 
 // Scaled game time in seconds (it stands still while the game is paused).
 EMSCRIPTEN_KEEPALIVE double jellyrun_game_time() { return page ? page->scene.time.time : 0.0; }
 
-// 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel.
+// 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel, 4 paused.
 EMSCRIPTEN_KEEPALIVE int jellyrun_state() {
   if (!page || !page->game.gameLogic) return -1;
   const GameLogic& logic = *page->game.gameLogic;
-  if (logic.isGame) return 1;
+  if (logic.isGame) {
+    const engine::GameObject* pause = page->game.hud ? page->game.hud->pausePanel : nullptr;
+    return pause && pause->ActiveInHierarchy() ? 4 : 1;
+  }
   if (logic.IsOne()) return logic.LastResult() ? 2 : 3;
   return 0;
 }
 
-// The centre of the shown continue button in CSS pixels of the canvas, or -1s.
-EMSCRIPTEN_KEEPALIVE double jellyrun_continue_point(int axis) {
+// The centre of a shown button in CSS pixels of the canvas (axis 0 x, 1 y), or -1: which 0
+// is the result panel's continue button, 1 the pause overlay's resume button.
+EMSCRIPTEN_KEEPALIVE double jellyrun_button_point(int which, int axis) {
   if (!page || !page->game.hud) return -1;
-  for (engine::Button* button : {page->game.hud->successContinue, page->game.hud->failureContinue}) {
+  const content::Hud& hud = *page->game.hud;
+  const std::vector<engine::Button*> buttons =
+      which == 0 ? std::vector<engine::Button*>{hud.successContinue, hud.failureContinue}
+                 : std::vector<engine::Button*>{hud.resumeButton};
+  for (engine::Button* button : buttons) {
     if (!button || !button->gameObject().ActiveInHierarchy()) continue;
     const engine::Vec2 c = button->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
     double w = 0, h = 0;

@@ -81,7 +81,7 @@ try {
     if (result !== 2 && result !== 3) break;
     await sleep(1200);  // the panel's animation
     await shot(result === 2 ? "3-success" : "3-failure");
-    const p = await page.evaluate(() => [Module._jellyrun_continue_point(0), Module._jellyrun_continue_point(1)]);
+    const p = await page.evaluate(() => [Module._jellyrun_button_point(0, 0), Module._jellyrun_button_point(0, 1)]);
     const o = await canvasOrigin(page);
     await finger.tap(o.x + p[0], o.y + p[1]);
     const next = await waitInPage(page, () => Module._jellyrun_state() === 0, 10000);
@@ -137,22 +137,33 @@ try {
   await finger.tap(c.x, c.y);
   check("a tap starts the next level", await waitInPage(page, () => Module._jellyrun_state() === 1, 5000));
 
-  // The page hidden (another tab, the home screen) pauses the game; shown again, it goes on.
+  // The page hidden (another tab, the home screen) stops the game's time; shown again, the
+  // run waits under the pause overlay until a tap on resume.
   const setHidden = (hidden) => page.evaluate((hidden) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
     document.dispatchEvent(new Event("visibilitychange"));
   }, hidden);
+  const gameTime = () => page.evaluate(() => Module._jellyrun_game_time());
   await setHidden(true);
   await sleep(300);
-  const t0 = await page.evaluate(() => Module._jellyrun_game_time());
-  await sleep(1500);
-  const t1 = await page.evaluate(() => Module._jellyrun_game_time());
+  const t0 = await gameTime();
+  await sleep(1200);
+  const t1 = await gameTime();
   await setHidden(false);
-  await sleep(1500);
-  const t2 = await page.evaluate(() => Module._jellyrun_game_time());
-  check("a hidden page pauses the game and a shown one resumes it", t1 - t0 < 0.05 && t2 - t1 > 0.5,
-    `game time ${t0.toFixed(2)} -> ${t1.toFixed(2)} hidden, -> ${t2.toFixed(2)} shown`);
+  await sleep(1200);
+  const t2 = await gameTime();
+  const paused = (await readGame(page)).state === 4;
+  check("a hidden page stops the game, shown again it waits under the pause overlay",
+    t1 - t0 < 0.05 && t2 - t1 < 0.05 && paused, `game time ${t0.toFixed(2)} -> ${t1.toFixed(2)} -> ${t2.toFixed(2)}`);
+  const r = await page.evaluate(() => [Module._jellyrun_button_point(1, 0), Module._jellyrun_button_point(1, 1)]);
+  if (paused && r[0] >= 0) {
+    const o = await canvasOrigin(page);
+    await finger.tap(o.x + r[0], o.y + r[1]);
+  }
+  await sleep(1200);
+  const t3 = await gameTime();
+  check("a tap on resume goes on with the level", t3 - t2 > 0.5, `game time ${t2.toFixed(2)} -> ${t3.toFixed(2)}`);
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
