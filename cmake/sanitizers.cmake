@@ -14,6 +14,8 @@ if(JELLYRUN_FUZZ)
   add_compile_options(${JELLYRUN_SANITIZER_FLAGS} -fsanitize=fuzzer-no-link)
   add_link_options(-fsanitize=address,undefined)
 elseif(JELLYRUN_SANITIZE)
-  add_compile_options(${JELLYRUN_SANITIZER_FLAGS})
+  # -O1 with line tables only: about half the compile time of -O2 -g, still fast enough to run
+  # the whole suite, and every report still names file and line.
+  add_compile_options(${JELLYRUN_SANITIZER_FLAGS} -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
