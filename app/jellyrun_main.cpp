@@ -10,11 +10,15 @@
 
 #include "app/save_command.h"
 #include "app/scene/autopilot.h"
+#include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
+#include "app/scene/human_player.h"
+#include "app/scene/start_level.h"
 #include "app/scene/level_report.h"
 #include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
 #include "app/tuning.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -30,6 +34,8 @@ namespace {
 struct Options {
   engine::AppOptions app;
   bool autoplay = false;
+  std::string autoplayMode;
+  int startLevel = 0;
   int levels = 0;
   long long seed = -1;
   std::string dataDir;
@@ -57,7 +63,14 @@ int main(int argc, char** argv) {
                                 "(with --autoplay) or after --screenshot, else after 120 frames");
   cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
       ->needs(headless);
-  cli.add_flag("--autoplay", o.autoplay, "let the autopilot play through the real input path");
+  auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
+                                  "let a player model play through the real input path: the autopilot (default, "
+                                  "no value), \"human\" (sees only the screen, reacts late, misjudges a little) or "
+                                  "\"passive\" (never steers)")
+                       ->expected(0, 1)
+                       ->check(CLI::IsMember({"pilot", "human", "passive"}));
+  cli.add_option("--level", o.startLevel, "play from this level number (stored in the save)")
+      ->check(CLI::Range(1, 1000000));
   cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--stats-every", o.statsEvery, "print a JSON line of memory figures every SECONDS of wall time")
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : kUsage;
   }
+  o.autoplay = autoplay->count() > 0;
   if (o.app.noRender && !o.app.screenshotPath.empty()) {
     std::fprintf(stderr, "jellyrun: --screenshot needs rendering and cannot be combined with --no-render\n");
     return kUsage;
@@ -132,6 +146,9 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  AttachGameFeedback(scene, game);
+  engine::Services::Get().SetHaptics(std::make_unique<ScreenPulseHaptics>(game.feedback));
+  if (o.app.headless) engine::AudioDevice::Instance().Mute("headless run");
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
   report->game = &game;
@@ -140,7 +157,16 @@ int main(int argc, char** argv) {
   report->onLevelEnded = [&](int ended) {
     if (o.levels > 0 && ended >= o.levels) runner.RequestStop();
   };
-  if (o.autoplay) scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  if (o.startLevel > 0) scene.CreateObject("StartLevel")->AddComponent<StartLevel>()->level = o.startLevel;
+  if (o.autoplay && o.autoplayMode == "human") {
+    auto* human = scene.CreateObject("HumanPlayer")->AddComponent<HumanPlayer>();
+    human->game = &game;
+    if (o.seed >= 0) human->noiseSeed = static_cast<unsigned>(o.seed) + 1u;
+  } else if (o.autoplay && o.autoplayMode == "passive") {
+    scene.CreateObject("PassivePlayer")->AddComponent<PassivePlayer>()->game = &game;
+  } else if (o.autoplay) {
+    scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+  }
   runner.rendererReady.Add([&scene](engine::Renderer& renderer) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
   });

@@ -28,13 +28,27 @@ struct Tuning {
   int maxCountSegment = 6;
   int minCountForwardInTurn = 2;
   int maxCountForwardInTurn = 4;
-  int countGroup = 4;
+  int countGroup = 7;
   // At least one pickup per obstacle group: with pickups off, obstacles may stand abreast in
   // every lane at one distance, a row no blob can pass.
   int minCountJelly = 1;
   int maxCountJelly = 3;
   float pieceLength = 10.f;
   float downhillDrop = 2.4f;
+
+  // Fairness and difficulty by level number: each "...Start" value holds at level 1 and
+  // moves in even steps to its "...End" value, reached at level rampLevels and kept after.
+  // forwardSpeed and countGroup above are the start values of the speed and the group count.
+  float firstObstacleTime = 3.5f;  // seconds of running before the first obstacle row
+  int rampLevels = 30;
+  float forwardSpeedEnd = 9.1f;
+  int countGroupEnd = 9;
+  float enemySpacingStart = 1.15f;  // scale of the steps between obstacle rows
+  float enemySpacingEnd = 0.9f;
+  int pairThresholdStart = 6;      // a row of two or more when a draw from 0 to 10 exceeds it
+  int pairThresholdEnd = 5;
+  float gateSpacingStart = 12.f;   // units between gates
+  float gateSpacingEnd = 8.f;
 
   // Gates (EnemyFrame).
   float gateOffset = 0.18f;

@@ -1,5 +1,5 @@
-// Whole metaball builds (power field to triangles) and grid-surface extractions on the shared
-// scenarios. Counters report vertices and triangles per build; times are per build.
+// Whole metaball builds (power field to triangles), skinned builds and grid-surface extractions
+// on the shared scenarios. Counters report vertices and triangles per build; times are per build.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,6 +20,19 @@ void BM_BuildMetaballMesh(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     BuildMetaballScenario(builder, s, mesh);
     benchmark::DoNotOptimize(mesh.vertices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(mesh.vertices.size());
+  state.counters["triangles"] = static_cast<double>(mesh.TriangleCount());
+}
+
+// The skinned entry point's build: colours and the two strongest balls per vertex as bone weights.
+void BM_BuildSkinnedMetaballMesh(benchmark::State& state, const std::string& name) {
+  const MetaballScenario s = LoadMetaballScenario(name);
+  MetaballBuilder& builder = MetaballBuilder::Instance();
+  engine::Mesh mesh;
+  for (auto _ : state) {
+    BuildMetaballScenario(builder, s, mesh, true);
+    benchmark::DoNotOptimize(mesh.boneWeights.data());
   }
   state.counters["vertices"] = static_cast<double>(mesh.vertices.size());
   state.counters["triangles"] = static_cast<double>(mesh.TriangleCount());
@@ -48,6 +61,12 @@ const bool kRegistered = [] {
   for (const char* name : kScenarios) {
     if (!MetaballScenarioExists(name)) continue;
     benchmark::RegisterBenchmark((std::string("BM_BuildMetaballMesh/") + name).c_str(), BM_BuildMetaballMesh, name)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const char* name : kScenarios) {
+    if (!MetaballScenarioExists(name)) continue;
+    benchmark::RegisterBenchmark((std::string("BM_BuildSkinnedMetaballMesh/") + name).c_str(),
+                                 BM_BuildSkinnedMetaballMesh, name)
         ->Unit(benchmark::kMillisecond);
   }
   for (const char* name : kScenarios) {

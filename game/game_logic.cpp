@@ -40,6 +40,7 @@ void GameLogic::Start() {
 void GameLogic::GenerateLevel() {
   isOne = false;
   isGame = false;
+  onGenerate.Invoke(Level());
   generateLevel->CreateLevel();
   player->Initialize(std::vector<engine::Vec3>(generateLevel->roadPoints));
 }
@@ -71,4 +72,13 @@ void GameLogic::Transition1() {
   transition1->SetTrigger("Play");
   // The level number stays at its largest value rather than wrapping to a negative one.
   if (type) SetLevel(Level() < INT_MAX ? Level() + 1 : INT_MAX);
+}
+
+void GameLogic::RestartLevel() {
+  if (isGame) {
+    isGame = false;
+    engine::Services::Get().Analytics().ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(Level()));
+  }
+  player->isMove = false;
+  transition1->SetTrigger("Play");
 }

@@ -11,6 +11,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/ui/text.h"
 
 class GenerateLevel;
@@ -26,6 +27,9 @@ class GameLogic : public engine::Component {
   engine::Animator* transition1 = nullptr;  // trigger "Play"
   // True from the start of a level until its end.
   bool isGame = false;
+  // Fires with the current level number just before each road is built, so the scene can
+  // set the values of that level (its difficulty) on the generator and the blob.
+  engine::Event<int> onGenerate;
 
   // The level number lives in the progress store's record. Setting a different value saves
   // the record at once; every set refreshes the label.
@@ -44,6 +48,9 @@ class GameLogic : public engine::Component {
   void EndLevel(bool result);
   // The user continues after a result: plays the transition and, after a success, moves on.
   void Transition1();
+  // The user gives up the level in play (pause menu): it counts as failed for analytics,
+  // the blob stops, and the transition builds a new road for the same level number.
+  void RestartLevel();
 
   // Read access for tests and the HUD.
   bool IsOne() const { return isOne; }

@@ -163,12 +163,12 @@ void GenerateLevel::CreateEnemy() {
     return;
   }
   const InterpolationPoints track(roadPoints);
-  FollowPoint p(10.f);
+  FollowPoint p(firstEnemyDistance);
   const int kinds = static_cast<int>(enemy.size());
 
   int kind = Random::Range(0, kinds);
   int lane = Random::Range(-1, 2);
-  bool pair = Random::Range(0, 11) > 5;
+  bool pair = Random::Range(0, 11) > pairThreshold;
   int pickups = Random::Range(minCountJelly, maxCountJelly);
   int limit = (kind == 0 || kind == 2) ? 1 : kind == 1 ? Random::Range(1, 3) : 0;
   int count = 0;
@@ -177,7 +177,7 @@ void GenerateLevel::CreateEnemy() {
   for (int g = 0; g < groups; ++g) {
     if (p.distance >= track.Length() - 10.f) break;
     if (g % 2 == 1) {
-      // Gates every 10 units, from 10 units after the previous group to 5 before the end.
+      // Gates every gateSpacing units, from 10 units after the previous group to 5 before the end.
       p.distance = GroupEnd(track, g - 1) + 10.f;
       while (p.distance < GroupEnd(track, g) - 5.f) {
         track.GetFollowerPosition(p);
@@ -186,7 +186,7 @@ void GenerateLevel::CreateEnemy() {
         gate->enemyT->SetPosition(p.position);
         gate->enemyT->SetRotation(FacingForward(p));
         gate->SetValues(0.4f, 1.f, Random::Range(0.5f, 2.f));
-        p.distance += 10.f;
+        p.distance += gateSpacing;
         ApplyFogBand(gate->enemyMr, gate->enemyT->Position().y);
       }
       pickups = Random::Range(minCountJelly, maxCountJelly);
@@ -212,14 +212,14 @@ void GenerateLevel::CreateEnemy() {
         ++count;
       } else {
         if (!pair)
-          pair = Random::Range(0, 11) > 5;
+          pair = Random::Range(0, 11) > pairThreshold;
         else
           pair = false;
         kind = Random::Range(0, kinds);
         if (pickups < 1) {
-          p.distance += pair ? 10.f : 0.f;
+          p.distance += pair ? 10.f * enemySpacing : 0.f;
         } else {
-          p.distance += static_cast<float>(Random::Range(2, 6));
+          p.distance += static_cast<float>(Random::Range(2, 6)) * enemySpacing;
           candidate = Random::Range(-1, 2);
           track.GetFollowerPosition(p);
           JellyBase* pickup = scene().Clone(jellyGo, jellyParent);
@@ -229,7 +229,7 @@ void GenerateLevel::CreateEnemy() {
           pickup->jellyT->SetRotation(FacingForward(p));
           (pickup->jellyGo ? pickup->jellyGo : &pickup->gameObject())->SetActive(true);
           if (pickup->jellyMr) pickup->jellyMr->enabled = true;
-          p.distance += static_cast<float>(Random::Range(3, 6));
+          p.distance += static_cast<float>(Random::Range(3, 6)) * enemySpacing;
         }
         count = 0;
         if (kind == 0 || kind == 2)

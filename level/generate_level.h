@@ -37,6 +37,15 @@ class GenerateLevel : public engine::Component {
   engine::Template<JellyBase> jellyGo;
   engine::Transform* jellyParent = nullptr;
   int minCountJelly = 0, maxCountJelly = 0;
+  // Where the first obstacle group starts along the road, in units.
+  float firstEnemyDistance = 10.f;
+  // A new obstacle stands beside the last one when a draw from 0 to 10 exceeds this (5: about
+  // half of the time); higher values give fewer rows of two or three.
+  int pairThreshold = 5;
+  // Scales the steps between successive obstacle rows (the drawn steps themselves are the same).
+  float enemySpacing = 1.f;
+  // Distance between successive gates on a downhill stretch.
+  float gateSpacing = 10.f;
 
   // Clears the previous road and builds a new one, then places its objects. Refuses
   // (engine::Error, nothing changed) when a template the build needs is missing.

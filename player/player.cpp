@@ -284,7 +284,7 @@ engine::FrameTask Player::ReSizeAnim() {
   for (size_t i = 0; i < gameSlots->size(); ++i) {
     // While pieces move over to the other set, its empty slots are theirs: a piece cloned into
     // one now would be paired with a piece moving in.
-    while (reSkinning_ > 0) co_await engine::NextFrame();
+    while (*reSkinning_ > 0) co_await engine::NextFrame();
     if (i >= gameSlots->size()) break;
     RefillSlot(i);
     if (isMove) co_await engine::NextFrame();
@@ -328,15 +328,23 @@ bool Player::MoveOver(Jelly* piece) {
 }
 
 engine::FrameTask Player::ReSkinAnim() {
-  ++reSkinning_;
-  // Each step moves the first piece still outside the active set into its first free slot: with
-  // nothing lost on the way piece i takes slot i, and a piece lost meanwhile leaves no gap and
-  // shifts no other piece past the one it should move.
-  while (Jelly* piece = NextPieceToMoveOver()) {
-    MoveOver(piece);
-    if (isMove) co_await engine::NextFrame();
+  {
+    // Counted while it runs, also when the task is dropped half-way (its frame goes, and with it
+    // this guard), so a refill never waits for a switch that is gone. The count is shared: a
+    // dropped task's frame can be freed after the component.
+    struct Switching {
+      std::shared_ptr<int> count;
+      explicit Switching(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+      ~Switching() { --*count; }
+    } switching(reSkinning_);
+    // Each step moves the first piece still outside the active set into its first free slot:
+    // with nothing lost on the way piece i takes slot i, and a piece lost meanwhile leaves no
+    // gap and shifts no other piece past the one it should move.
+    while (Jelly* piece = NextPieceToMoveOver()) {
+      MoveOver(piece);
+      if (isMove) co_await engine::NextFrame();
+    }
   }
-  --reSkinning_;
   UpdateAnimBool();
   SetRatio(1.f);
 }

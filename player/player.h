@@ -193,7 +193,7 @@ class Player : public engine::Component {
   float VolumeBuf() const { return volumeBuf; }
   bool OneReskin() const { return oneReskin; }
   // True while pieces are moving over to the other slot set.
-  bool IsReSkinning() const { return reSkinning_ > 0; }
+  bool IsReSkinning() const { return *reSkinning_ > 0; }
 
  private:
   // One slot of the refill: clones a piece for slot i if the blob has the volume and the slot is empty.
@@ -214,5 +214,5 @@ class Player : public engine::Component {
 
   // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
   // are spoken for by the pieces moving over.
-  int reSkinning_ = 0;
+  std::shared_ptr<int> reSkinning_ = std::make_shared<int>(0);
 };

@@ -1,6 +1,7 @@
 #include "app/content/camera_rig.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/camera.h"
 
@@ -8,6 +9,7 @@ namespace content {
 
 void CameraPlacement::Start() {
   const Pose& p = poses[0];
+  base_ = p.position;
   transform().SetLocalPosition(p.position);
   transform().SetLocalEulerAngles(p.euler);
 }
@@ -16,8 +18,22 @@ void CameraPlacement::LateUpdate() {
   const int id = animator ? std::clamp(animator->GetInteger("PosId"), 0, 1) : 0;
   const Pose& p = poses[id];
   const float t = std::min(1.f, speed * time().deltaTime);
-  transform().SetLocalPosition(engine::Lerp(transform().LocalPosition(), p.position, t));
+  base_ = engine::Lerp(base_, p.position, t);
+  engine::Vec3 shake{0.f};
+  if (shakeLeft_ > 0.f) {
+    shakeLeft_ = std::max(0.f, shakeLeft_ - time().deltaTime);
+    const float fade = shakeSeconds_ > 0.f ? shakeLeft_ / shakeSeconds_ : 0.f;
+    const float phase = shakeLeft_ * 70.f;
+    shake = engine::Vec3{std::sin(phase), std::cos(phase * 1.3f), 0.f} * (shakeAmplitude_ * fade);
+  }
+  transform().SetLocalPosition(base_ + shake);
   transform().SetLocalRotation(engine::Slerp(transform().LocalRotation(), engine::EulerDegrees(p.euler), t));
+}
+
+void CameraPlacement::Shake(float amplitude, float seconds) {
+  shakeAmplitude_ = std::max(amplitude, shakeLeft_ > 0.f ? shakeAmplitude_ : 0.f);
+  shakeSeconds_ = std::max(seconds, 1e-3f);
+  shakeLeft_ = shakeSeconds_;
 }
 
 CameraRig BuildCameraRig(engine::Scene& scene) {
@@ -32,7 +48,7 @@ CameraRig BuildCameraRig(engine::Scene& scene) {
   auto* anim = cam->AddComponent<engine::Animator>();
   auto* placement = cam->AddComponent<CameraPlacement>();
   placement->animator = anim;
-  return {&rig->transform(), anim};
+  return {&rig->transform(), anim, placement};
 }
 
 }  // namespace content

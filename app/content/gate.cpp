@@ -13,8 +13,15 @@ namespace content {
 
 void PreviewBoxView::LateUpdate() {
   if (!animator || !renderer) return;
-  renderer->enabled = animator->GetBool("isActive");
-  renderer->material().SetColor("_Color", animator->GetFloat("isTry") < 0.5f ? fitColor : missColor);
+  const bool shown = animator->GetBool("isActive");
+  const bool fits = animator->GetFloat("isTry") < 0.5f;
+  renderer->enabled = shown;
+  renderer->material().SetColor("_Color", fits ? fitColor : missColor);
+  if (!missMark) return;
+  missMark->gameObject().SetActive(shown && !fits);
+  // In front of the box's middle, facing the blob that comes from the gate's -z side.
+  const Vec3 size = transform().LocalScale();
+  missMark->SetLocalPosition(transform().LocalPosition() + Vec3{0.f, size.y * 0.5f, -(size.z * 0.5f + 0.06f)});
 }
 
 namespace {
@@ -84,6 +91,14 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   view->animator = gate->cubeAnim;
   view->renderer = cube;
   gate->enemyMr.push_back(cube);
+  engine::GameObject* mark = scene.CreateObject("MissMark", &root->transform());
+  const auto bar = engine::MakeBox({0.62f, 0.12f, 0.04f});
+  for (float angle : {45.f, -45.f}) {
+    auto* stroke = AddVisual(scene, &mark->transform(), "Stroke", bar, "unlit", Color{0.16f, 0.09f, 0.24f, 1.f});
+    stroke->transform().SetLocalEulerAngles({0.f, 0.f, angle});
+  }
+  mark->SetActive(false);
+  view->missMark = &mark->transform();
   return gate;
 }
 

@@ -13,7 +13,10 @@ class PreviewBoxView : public engine::Component {
   engine::Animator* animator = nullptr;
   engine::MeshRenderer* renderer = nullptr;
   engine::Color fitColor{0.35f, 0.95f, 0.55f, 1.f};
-  engine::Color missColor{1.f, 0.30f, 0.35f, 1.f};
+  engine::Color missColor{0.85f, 0.16f, 0.24f, 1.f};
+  // A dark cross over the front of a box that does not fit, so the answer does not hang on
+  // telling red from green: shown only for a miss, always the same size on screen.
+  engine::Transform* missMark = nullptr;
   void LateUpdate() override;
 };
 

@@ -1,5 +1,6 @@
 #include "app/content/hud.h"
 
+#include <algorithm>
 #include "game/fps.h"
 
 #include "engine/ui/canvas.h"
@@ -18,6 +19,9 @@ namespace {
 const Color kWhite{1.f, 1.f, 1.f, 1.f};
 const Color kInk{0.30f, 0.18f, 0.42f, 1.f};
 const Color kPink{1.f, 0.42f, 0.62f, 1.f};
+// Accents that carry white text or stand on the white panels at 4.5:1 or more.
+const Color kDeepPink{0.80f, 0.18f, 0.42f, 1.f};
+const Color kDeepViolet{0.42f, 0.30f, 0.85f, 1.f};
 const Color kPanel{1.f, 1.f, 1.f, 0.92f};
 
 // A UI object under `parent`, anchored at `anchor` (fractions of the parent), with its pivot
@@ -48,6 +52,15 @@ engine::Text* Label(GameObject* go, const std::string& text, float size, const C
   return t;
 }
 
+// White text with a dark outline, for text that lies over the scene.
+engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
+                         engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
+  engine::Text* t = Label(go, text, size, kWhite, align);
+  t->outlineColor = kInk;
+  t->outlineWidth = std::max(8.f, size * 0.1f);
+  return t;
+}
+
 engine::Image* Fill(GameObject* go, const Color& color, float corner = 0.f) {
   auto* img = go->AddComponent<engine::Image>();
   img->color = color;
@@ -68,19 +81,22 @@ engine::Animator* HintAnimator(GameObject* hint) {
 }
 
 engine::Button* ContinueButton(Scene& scene, engine::Transform* panel, const std::string& caption, const Color& color) {
-  GameObject* go = Element(scene, panel, "Continue", {0.5f, 0.f}, {0.f, 70.f}, {520.f, 150.f});
+  GameObject* go = Element(scene, panel, "Continue", {0.5f, 0.f}, {0.f, 60.f}, {520.f, 150.f});
   Fill(go, color, 75.f);
   Label(Stretched(scene, &go->transform(), "Caption"), caption, 64.f, kWhite);
   return go->AddComponent<engine::Button>();
 }
 
+// A card in the upper half of the screen, clear of the blob below it.
 GameObject* ResultPanel(Scene& scene, engine::Transform* parent, const std::string& name, const std::string& title,
-                        const std::string& subtitle, const Color& accent) {
-  GameObject* panel = Element(scene, parent, name, {0.5f, 0.5f}, {0.f, 80.f}, {860.f, 640.f});
+                        const std::string& subtitle, const Color& accent, engine::Text** stats) {
+  GameObject* panel = Element(scene, parent, name, {0.5f, 1.f}, {0.f, -300.f}, {860.f, 720.f});
   Fill(panel, kPanel, 60.f);
-  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -70.f}, {800.f, 140.f}), title, 96.f, accent);
-  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -220.f}, {800.f, 100.f}), subtitle, 54.f,
+  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -60.f}, {800.f, 130.f}), title, 92.f, accent);
+  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -195.f}, {800.f, 90.f}), subtitle, 52.f,
         kInk);
+  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -300.f}, {800.f, 190.f}), "", 50.f,
+                 kInk);
   panel->AddComponent<engine::CanvasGroup>();
   panel->SetActive(false);
   return panel;
@@ -98,7 +114,7 @@ void BuildHud(Scene& scene, Hud& hud) {
   hud.dragPad = Stretched(scene, root, "DragPad")->AddComponent<Joystick1>();
 
   // Level label and progress bar.
-  hud.levelText = Label(Element(scene, root, "Level", {0.5f, 1.f}, {0.f, -70.f}, {700.f, 120.f}), "Level 1", 84.f, kWhite);
+  hud.levelText = SceneLabel(Element(scene, root, "Level", {0.5f, 1.f}, {0.f, -70.f}, {700.f, 120.f}), "Level 1", 84.f);
   GameObject* bar = Element(scene, root, "Progress", {0.5f, 1.f}, {0.f, -210.f}, {720.f, 44.f});
   Fill(bar, Color{1.f, 1.f, 1.f, 0.45f}, 22.f);
   GameObject* fill = Stretched(scene, &bar->transform(), "Fill");
@@ -107,22 +123,23 @@ void BuildHud(Scene& scene, Hud& hud) {
 
   // Steering hints.
   GameObject* hintBlob = Element(scene, root, "HintBlob", {0.5f, 0.f}, {0.f, 330.f}, {1000.f, 200.f});
-  Label(hintBlob, "<   Drag to dodge   >", 66.f, kWhite);
+  SceneLabel(hintBlob, "<   Drag to dodge   >", 66.f);
   hud.tutorialBlob = HintAnimator(hintBlob);
   GameObject* hintJelly = Element(scene, root, "HintJelly", {0.5f, 0.f}, {0.f, 330.f}, {1000.f, 260.f});
-  Label(hintJelly, "Drag up: tall and thin\nDrag down: low and wide", 60.f, kWhite);
+  SceneLabel(hintJelly, "Drag up: tall and thin\nDrag down: low and wide", 60.f);
   hud.tutorialJelly = HintAnimator(hintJelly);
 
   // Menu: tap to play, then the result panels.
   GameObject* menu = Stretched(scene, root, "Menu");
   GameObject* tap = Element(scene, &menu->transform(), "TapToPlay", {0.5f, 0.f}, {0.f, 560.f}, {1000.f, 160.f});
-  Label(tap, "Tap to play", 92.f, kWhite);
+  SceneLabel(tap, "Tap to play", 92.f);
   tap->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
-  GameObject* success = ResultPanel(scene, &menu->transform(), "Success", "Level complete!", "The jelly made it", kPink);
-  hud.successContinue = ContinueButton(scene, &success->transform(), "Next level", kPink);
-  GameObject* failure =
-      ResultPanel(scene, &menu->transform(), "Failure", "Out of jelly", "Every piece is gone", Color{0.55f, 0.45f, 0.95f, 1.f});
-  hud.failureContinue = ContinueButton(scene, &failure->transform(), "Try again", Color{0.55f, 0.45f, 0.95f, 1.f});
+  GameObject* success = ResultPanel(scene, &menu->transform(), "Success", "Level complete!", "The jelly made it",
+                                    kDeepPink, &hud.successStats);
+  hud.successContinue = ContinueButton(scene, &success->transform(), "Next level", kDeepPink);
+  GameObject* failure = ResultPanel(scene, &menu->transform(), "Failure", "Out of jelly", "Every piece is gone",
+                                    kDeepViolet, &hud.failureStats);
+  hud.failureContinue = ContinueButton(scene, &failure->transform(), "Try again", kDeepViolet);
 
   auto* menuAnim = menu->AddComponent<engine::Animator>();
   menuAnim->AddState("Menu", 1.4f, true)
@@ -148,6 +165,41 @@ void BuildHud(Scene& scene, Hud& hud) {
   menuAnim->AddAnyStateTransition("Menu").Trigger("Menu");
   hud.menuAnim = menuAnim;
 
+  // Counters under the progress bar, shown during play.
+  hud.piecesText = SceneLabel(Element(scene, root, "Pieces", {0.f, 1.f}, {180.f, -250.f}, {420.f, 80.f}), "", 54.f,
+                              engine::TextAnchor::MiddleLeft);
+  hud.pickupsText = SceneLabel(Element(scene, root, "Pickups", {1.f, 1.f}, {-180.f, -250.f}, {420.f, 80.f}), "", 54.f,
+                               engine::TextAnchor::MiddleRight);
+
+  // Pause: a round button at the top right, and an overlay that stops the run.
+  GameObject* pause = Element(scene, root, "Pause", {1.f, 1.f}, {-40.f, -40.f}, {130.f, 130.f});
+  Fill(pause, kInk, 65.f);
+  Label(Stretched(scene, &pause->transform(), "Caption"), "II", 60.f, kWhite);
+  hud.pauseButton = pause->AddComponent<engine::Button>();
+  pause->SetActive(false);
+  GameObject* paused = Stretched(scene, root, "Paused");
+  Fill(paused, Color{0.16f, 0.09f, 0.24f, 0.55f});
+  paused->AddComponent<engine::Button>();  // takes every touch, so nothing reaches the drag pad
+  GameObject* pausedCard = Element(scene, &paused->transform(), "Card", {0.5f, 0.5f}, {0.f, 120.f}, {760.f, 640.f});
+  Fill(pausedCard, kPanel, 60.f);
+  Label(Element(scene, &pausedCard->transform(), "Title", {0.5f, 1.f}, {0.f, -60.f}, {700.f, 130.f}), "Paused", 92.f,
+        kInk);
+  auto choice = [&](const std::string& name, const std::string& caption, float y, const Color& color) {
+    GameObject* go = Element(scene, &pausedCard->transform(), name, {0.5f, 1.f}, {0.f, y}, {520.f, 150.f});
+    Fill(go, color, 75.f);
+    Label(Stretched(scene, &go->transform(), "Caption"), caption, 64.f, kWhite);
+    return go->AddComponent<engine::Button>();
+  };
+  hud.resumeButton = choice("Resume", "Resume", -230.f, kDeepPink);
+  hud.restartButton = choice("Restart", "Restart", -420.f, kDeepViolet);
+  paused->SetActive(false);
+  hud.pausePanel = paused;
+
+  // The haptic stand-in: a flash over the whole picture that never takes a touch.
+  GameObject* pulse = Stretched(scene, root, "Pulse");
+  hud.pulse = Fill(pulse, Color{1.f, 1.f, 1.f, 0.f});
+  pulse->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
+
   // Transition: a pink fade that covers the screen while the next level is built.
   GameObject* fade = Stretched(scene, root, "Transition");
   Fill(fade, Color{1.f, 0.72f, 0.82f, 1.f});
@@ -164,8 +216,8 @@ void BuildHud(Scene& scene, Hud& hud) {
   transition->State("Play").AddTransition("Idle").ExitTime(1.f);
   hud.transition1 = transition;
 
-  hud.fpsText = Label(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
-                      Color{1.f, 1.f, 1.f, 0.7f}, engine::TextAnchor::UpperLeft);
+  hud.fpsText = SceneLabel(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
+                           engine::TextAnchor::UpperLeft);
   hud.fpsText->gameObject().AddComponent<Fps>()->fpsTextUi = hud.fpsText;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The head-up display: level label, progress bar, tap-to-play, the two steering hints,
-// success and failure panels with their continue buttons, the transition fade and the
-// full-screen drag pad that steers the blob.
+// success and failure panels with their figures and continue buttons, the counters, the
+// pause button and overlay, the haptic screen pulse, the transition fade and the full-screen
+// drag pad that steers the blob. Text over the scene has a dark outline so it reads on the
+// pale road and sky alike.
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -22,6 +24,19 @@ struct Hud {
   engine::Button* failureContinue = nullptr;
   Joystick1* dragPad = nullptr;
   engine::Text* fpsText = nullptr;
+  // Counters during play: pieces on the blob and pickups caught.
+  engine::Text* piecesText = nullptr;
+  engine::Text* pickupsText = nullptr;
+  // The level's figures on the result cards.
+  engine::Text* successStats = nullptr;
+  engine::Text* failureStats = nullptr;
+  // Pause: the button shown during play, and the overlay with its two choices.
+  engine::Button* pauseButton = nullptr;
+  engine::GameObject* pausePanel = nullptr;
+  engine::Button* resumeButton = nullptr;
+  engine::Button* restartButton = nullptr;
+  // A full-screen flash that stands in for haptic feedback where nothing vibrates.
+  engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.
   engine::Event<> onTransitionMiddle;
 };

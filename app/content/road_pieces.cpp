@@ -57,23 +57,31 @@ engine::Template<RoadSegment> PieceTemplate(const PieceSpec& spec, const RoadSty
 }
 
 // The finish: a straight piece with an arch and the "Finish" trigger across the road.
+//
+// The blob stops at the trigger under the arch with the camera a few units behind it, so the
+// crossbar stands high enough to be above the camera's view by then instead of lying across the
+// HUD. The crossbar is deeper than the posts and overhangs them, so no face of a post lies in
+// the plane of one of the crossbar's (coplanar faces flicker in the depth test).
 engine::Template<RoadSegment> FinishTemplate(const PieceSpec& spec, const RoadStyle& style) {
   auto base = PieceTemplate(spec, style);
-  auto post = engine::MakeBox({0.5f, 4.2f, 0.5f});
-  auto beam = engine::MakeBox({style.width + 1.0f, 0.8f, 0.5f});
+  constexpr float kPostWidth = 0.5f, kPostHeight = 6.f;
+  constexpr float kBarHeight = 0.8f, kBarDepth = 0.7f, kBarOverhang = 0.2f;
+  auto post = engine::MakeBox({kPostWidth, kPostHeight, kPostWidth});
+  auto beam = engine::MakeBox({style.width + 2.f * (kPostWidth + kBarOverhang), kBarHeight, kBarDepth});
   auto stripe = engine::MakeBox({style.width, 0.04f, 1.2f});
   return [=](Scene& scene) {
     RoadSegment* segment = base(scene);
     Transform* model = segment->transform().GetChild(0);
     const float z = 8.f;
-    const float x = style.width * 0.5f + 0.25f;
+    const float x = style.width * 0.5f + kPostWidth * 0.5f;
     const Color arch{0.55f, 0.45f, 0.95f, 1.f};
     auto* l = AddVisual(scene, model, "ArchLeft", post, kRoadShader, arch);
-    l->transform().SetLocalPosition({-x, 2.1f, z});
+    l->transform().SetLocalPosition({-x, kPostHeight * 0.5f, z});
     auto* r = AddVisual(scene, model, "ArchRight", post, kRoadShader, arch);
-    r->transform().SetLocalPosition({x, 2.1f, z});
+    r->transform().SetLocalPosition({x, kPostHeight * 0.5f, z});
+    // The posts end inside the crossbar, at its middle.
     auto* top = AddVisual(scene, model, "ArchTop", beam, kRoadShader, Color{1.f, 0.85f, 0.35f, 1.f});
-    top->transform().SetLocalPosition({0.f, 4.4f, z});
+    top->transform().SetLocalPosition({0.f, kPostHeight, z});
     auto* line = AddVisual(scene, model, "FinishLine", stripe, kRoadShader, Color{1.f, 1.f, 1.f, 1.f});
     line->transform().SetLocalPosition({0.f, 0.02f, z});
     for (auto* mr : {l, r, top, line}) segment->segmentMr.push_back(mr);

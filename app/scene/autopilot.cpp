@@ -1,5 +1,7 @@
 #include "app/scene/autopilot.h"
 
+#include "app/scene/road_view.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -20,26 +22,31 @@ namespace {
 constexpr float kLane = 1.4f;
 }
 
+void Autopilot::Emit(PointerPhase phase, const Vec2& p) {
+  if (emit) emit({phase, p, 0});
+  else scene().input.QueuePointer({phase, p, 0});
+}
+
 void Autopilot::Press(const Vec2& p) {
-  scene().input.QueuePointer({PointerPhase::Down, p, 0});
+  Emit(PointerPhase::Down, p);
   fingerDown_ = true;
   finger_ = p;
 }
 
 void Autopilot::MoveFinger(const Vec2& p) {
   finger_ = p;
-  scene().input.QueuePointer({PointerPhase::Drag, p, 0});
+  Emit(PointerPhase::Drag, p);
 }
 
 void Autopilot::Release() {
   if (!fingerDown_) return;
-  scene().input.QueuePointer({PointerPhase::Up, finger_, 0});
+  Emit(PointerPhase::Up, finger_);
   fingerDown_ = false;
 }
 
 void Autopilot::Tap(const Vec2& p) {
-  scene().input.QueuePointer({PointerPhase::Down, p, 0});
-  scene().input.QueuePointer({PointerPhase::Up, p, 0});
+  Emit(PointerPhase::Down, p);
+  Emit(PointerPhase::Up, p);
 }
 
 void Autopilot::LateUpdate() {
@@ -84,68 +91,10 @@ void Autopilot::Continue() {
 }
 
 bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) const {
-  const Player& player = *game->player;
-  if (!player.interpolation) return false;
-  // Only the stretch just ahead is searched; anything farther away in a straight line is off it.
-  const Vec3 fromBlob = p - player.followPoint.position;
-  if (glm::dot(fromBlob, fromBlob) > 24.f * 24.f) return false;
-  const float d0 = player.followPoint.distance;
-  float best = 1e9f;
-  for (float a = d0 - 2.f; a <= d0 + 20.f; a += 0.5f) {
-    Vec3 dir = player.followPoint.direction;
-    const Vec3 pos = player.interpolation->GetPosition(std::max(0.f, a), dir);
-    const Vec3 side = engine::SideVector(dir);
-    const float sideLen2 = glm::dot(side, side);
-    if (sideLen2 < 1e-6f) continue;
-    const Vec3 rel = p - pos;
-    const float lat = glm::dot(rel, side) / sideLen2;
-    const Vec3 offLine = rel - side * lat;
-    const float gap = glm::dot(offLine, offLine);
-    if (gap < best) {
-      best = gap;
-      along = a;
-      lateral = lat;
-    }
-  }
-  return best < 1.5f;
+  return ::TrackCoordinates(*game->player, p, 20.f, along, lateral);
 }
 
 namespace {
-
-// Half of an obstacle's width across the road: the widest reach of its colliders, measured in
-// the obstacle's own frame (which faces along the road). A box counts with its longer side, so
-// an arm that spins is covered in every position.
-float HalfWidth(Enemy& e) {
-  float half = 0.05f;
-  for (engine::Collider* c : e.gameObject().GetComponentsInChildren<engine::Collider>()) {
-    const Vec3 scale = glm::abs(c->transform().LossyScale());
-    float reach = 0.f;
-    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
-      reach = 0.5f * std::max(box->size.x * scale.x, box->size.z * scale.z);
-    else if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c))
-      reach = capsule->radius * std::max(scale.x, scale.z);
-    else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(c))
-      reach = sphere->radius * std::max(scale.x, scale.z);
-    const Vec3 local = e.transform().InverseTransformPoint(c->transform().TransformPoint(c->center));
-    half = std::max(half, std::abs(local.x) + reach);
-  }
-  return half;
-}
-
-// Half of the blob's width: the attached pieces' boxes, measured across the blob.
-float BodyHalfWidth(const Player& player) {
-  float half = 0.2f;
-  for (const engine::Ref<Jelly>& ref : player.gameJelly) {
-    const Jelly* piece = ref.Get();
-    if (!piece) continue;
-    const auto* box = piece->gameObject().GetComponent<engine::BoxCollider>();
-    if (!box) continue;
-    const Vec3 local = player.transform().InverseTransformPoint(piece->transform().Position());
-    const float scale = std::abs(piece->transform().LossyScale().x);
-    half = std::max(half, std::abs(local.x) + 0.5f * box->size.x * scale);
-  }
-  return half;
-}
 
 struct Blocker {
   float along;    // distance ahead of the blob
@@ -160,14 +109,14 @@ float Autopilot::TargetOffset() const {
   const float d = player.followPoint.distance;
   const float horizon = std::max(8.f, player.forwardSpeed * 1.8f);
   // A little margin: the blob sways while it turns.
-  const float bodyHalf = BodyHalfWidth(player) + 0.06f;
+  const float bodyHalf = BlobHalfWidth(player) + 0.06f;
   std::vector<Blocker> blockers;
   for (const auto& ref : game->generateLevel->GameEnemy()) {
     Enemy* e = ref.Get();
     float along = 0.f, lateral = 0.f;
     if (!e || !TrackCoordinates(e->transform().Position(), along, lateral)) continue;
     if (along - d < -1.5f || along - d > horizon) continue;
-    blockers.push_back({along - d, lateral, HalfWidth(*e)});
+    blockers.push_back({along - d, lateral, ObstacleHalfWidth(*e)});
   }
   std::vector<Vec2> pickups;  // (distance ahead, lateral)
   for (const auto& ref : game->generateLevel->GameJelly()) {
@@ -264,6 +213,11 @@ void Autopilot::Steer() {
   const float len = glm::length(step);
   if (len < 0.25f) return;
   if (len > maxFingerStep) step *= maxFingerStep / len;
+  DragBy(step);
+}
+
+void Autopilot::DragBy(Vec2 step) {
+  const engine::Screen& s = scene().screen;
   const Vec2 next = finger_ + step;
   // Near the edge of the screen the finger lifts and goes down again in the middle.
   if (next.x < 10.f || next.y < 10.f || next.x > s.width - 10.f || next.y > s.height - 10.f) {

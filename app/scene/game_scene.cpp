@@ -5,6 +5,10 @@
 #include "app/content/gate.h"
 #include "app/content/obstacles.h"
 #include "app/content/road_pieces.h"
+#include "app/content/scenery.h"
+#include "app/scene/difficulty.h"
+#include "app/scene/feedback.h"
+#include "app/scene/hud_status.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -64,8 +68,12 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   // What the blob lost: every piece it gave up while running, the pieces of child slots lost
   // with it included; a free pickup dying on an obstacle is not one of them.
   player->onLoseJelly.Add([lost = game.onPieceLost](Jelly*) { lost->Invoke(); });
+  player->onLoseJelly.Add([hit = game.onPieceHit](Jelly* j) {
+    if (j) hit->Invoke(j->transform().Position(), j->jellyMr ? j->jellyMr->material().color : engine::Color{});
+  });
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
+  game.camera = rig.placement;
   player->tutorialBlob = hud.tutorialBlob;
   player->tutorialJelly = hud.tutorialJelly;
   player->progress = hud.progress;
@@ -93,6 +101,9 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   level->minCountJelly = tuning.minCountJelly;
   level->maxCountJelly = tuning.maxCountJelly;
   game.generateLevel = level;
+  auto* scenery = scene.CreateObject("Scenery")->AddComponent<content::Scenery>();
+  scenery->player = player;
+  scenery->generator = level;
 
   // The game flow controller.
   auto* logic = scene.CreateObject("GameLogic")->AddComponent<GameLogic>();
@@ -104,6 +115,9 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   game.gameLogic = logic;
 
   // Connections.
+  logic->onGenerate.Add([tuning, level, player](int number) {
+    ApplyDifficulty(DifficultyForLevel(tuning, number), *level, *player);
+  });
   hud.dragPad->onDown.Add([logic] { logic->OnDown(); });
   hud.dragPad->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
   hud.dragPad->onClick.Add([player] { player->OnUp(); });
@@ -119,4 +133,14 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
     hud.menuAnim->SetTrigger("Menu");
   });
   return game;
+}
+
+void AttachGameFeedback(Scene& scene, GameScene& game) {
+  game.hudStatus = scene.CreateObject("HudStatus")->AddComponent<HudStatus>();
+  game.hudStatus->game = &game;
+  game.hudStatus->Connect();
+  game.feedback = scene.CreateObject("Feedback")->AddComponent<Feedback>();
+  game.feedback->game = &game;
+  game.feedback->camera = game.camera;
+  game.feedback->Connect();
 }

@@ -37,6 +37,11 @@ void LevelReport::LateUpdate() {
   }
 }
 
+void LevelReport::CountLoss() {
+  if (current_.piecesLost == 0 && game->gameLogic->isGame) current_.firstLossSeconds = time().time - startedAt_;
+  ++current_.piecesLost;
+}
+
 void LevelReport::End(bool success) {
   const Player& player = *game->player;
   current_.success = success;
@@ -58,6 +63,7 @@ nlohmann::json LevelReport::ToJson() const {
                     {"result", r.success ? "complete" : "fail"},
                     {"seconds", r.seconds},
                     {"piecesLost", r.piecesLost},
+                    {"firstLossSeconds", r.firstLossSeconds},
                     {"pickups", r.pickups},
                     {"gatesEntered", r.gatesEntered},
                     {"gatesPassed", r.gatesPassed},

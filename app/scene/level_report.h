@@ -15,6 +15,7 @@ struct LevelRecord {
   bool success = false;
   double seconds = 0.0;
   int piecesLost = 0;
+  double firstLossSeconds = -1.0;  // run time of the first lost piece; -1: none
   int pickups = 0;
   int gatesEntered = 0;
   int gatesPassed = 0;
@@ -37,7 +38,7 @@ class LevelReport : public engine::Component {
   // Writes the report; false with `error` set when the file cannot be written.
   bool Write(const std::string& path, std::string& error) const;
   // Counted for every piece the running blob lost (the scene connects it).
-  void CountLoss() { ++current_.piecesLost; }
+  void CountLoss();
 
  private:
   void End(bool success);

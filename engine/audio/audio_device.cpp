@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -40,6 +41,9 @@ struct AudioDevice::Impl {
 
   // Opening the device is the one platform-specific step (the browser build has its own OpenAL).
   bool OpenOutput(std::string* reason) {
+    // The OpenAL library would print its own failed attempts (no sound card) as errors; the one
+    // info line below says it instead. A value the user set is kept.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
     device = alcOpenDevice(nullptr);
     if (!device) {
       *reason = "no sound output device";

@@ -63,7 +63,12 @@ bool AppRunner::Open() {
       return false;
     }
     window_->Attach(scene_);
-    window_->focusChanged.Add([this](bool focused) { focusChanged.Invoke(focused); });
+    window_->focusChanged.Add([this](bool focused) {
+      // Back in focus the clock restarts, so the time spent away is not one long frame
+      // (a browser draws no frames at all while its page is hidden).
+      if (focused) lastTime_ = -1.0;
+      focusChanged.Invoke(focused);
+    });
   }
   scene_.screen.width = window_ ? window_->Width() : options_.width;
   scene_.screen.height = window_ ? window_->Height() : options_.height;

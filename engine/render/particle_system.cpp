@@ -34,7 +34,7 @@ float Mix(float a, float b, float t) { return a + (b - a) * t; }
 
 }  // namespace
 
-void ParticleSystem::Awake() {
+void ParticleSystem::Start() {
   if (main.playOnAwake) Play();
 }
 

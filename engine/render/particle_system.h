@@ -32,6 +32,8 @@ class ParticleSystem : public Component {
     Color endColor{1.f, 0.4f, 0.1f, 0.f};
     float gravity = 4.f;         // downward acceleration, units per second squared
     float drag = 1.5f;           // share of the speed lost per second
+    // Plays at the system's first frame, so a clone placed right after it was made bursts
+    // where it was put.
     bool playOnAwake = true;
   };
   MainModule main;
@@ -48,7 +50,7 @@ class ParticleSystem : public Component {
     float Life01() const { return lifetime > 0.f ? age / lifetime : 1.f; }
   };
 
-  void Awake() override;
+  void Start() override;
   void Update() override;
 
   // Starts the effect: one burst from the emitter's current placement.

@@ -39,6 +39,7 @@ class Window {
 
   // Input from here on goes to this scene.
   void Attach(Scene& scene) { scene_ = &scene; }
+  Scene* AttachedScene() const { return scene_; }
   // Takes the window system's events (input, focus, resizes) without waiting.
   void PollEvents();
   void SwapBuffers();
@@ -46,6 +47,8 @@ class Window {
   int Width() const { return fbWidth_; }
   int Height() const { return fbHeight_; }
   static double Now();
+  // A position in window coordinates (origin top-left, y down) in framebuffer pixels.
+  Vec2 ToPixels(double x, double y) const;
 
   // true when the window gains focus, false when it loses it.
   Event<bool> focusChanged;
@@ -56,7 +59,6 @@ class Window {
   static void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods);
   static void OnFocus(GLFWwindow* w, int focused);
   static void OnFramebufferSize(GLFWwindow* w, int width, int height);
-  Vec2 ToPixels(double x, double y) const;
 
   GLFWwindow* window_ = nullptr;
   Scene* scene_ = nullptr;

@@ -71,6 +71,7 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
   }
   const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !written) LogError("analytics: cannot write {}", path_);
+  else NotifyFileWritten();
 }
 
 }  // namespace engine

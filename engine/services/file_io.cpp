@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 
@@ -40,7 +41,18 @@ bool WriteAll(int fd, const std::string& content) {
   return true;
 }
 
+std::function<void()>& FileWrittenHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetFileWrittenHook(std::function<void()> hook) { FileWrittenHook() = std::move(hook); }
+
+void NotifyFileWritten() {
+  if (FileWrittenHook()) FileWrittenHook()();
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -173,6 +185,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     ::fsync(dir);
     ::close(dir);
   }
+  NotifyFileWritten();
   return true;
 }
 

@@ -35,4 +35,10 @@ bool FileExists(const std::string& path);
 // Removes the file; a missing file is fine.
 bool RemoveFile(const std::string& path, std::string& error);
 
+// Storage that keeps files in memory until they are copied out (a browser page's) sets a
+// hook here; it runs after every completed write of a data file (a replaced file, an
+// appended line). Empty by default.
+void SetFileWrittenHook(std::function<void()> hook);
+void NotifyFileWritten();
+
 }  // namespace engine

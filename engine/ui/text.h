@@ -17,6 +17,10 @@ class Text : public Graphic {
   std::string text;
   float fontSize = 60.f;  // line height in canvas units
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  // A rim of outlineColor round every glyph, outlineWidth canvas units wide (0: none), so
+  // that the text reads over any background.
+  Color outlineColor{0.f, 0.f, 0.f, 1.f};
+  float outlineWidth = 0.f;
 };
 
 }  // namespace engine

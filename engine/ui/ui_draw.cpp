@@ -1,11 +1,12 @@
 // Drawing of the canvases and the overlay with Dear ImGui draw lists, straight into the
 // window framebuffer at full window resolution after the 3D image.
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -134,6 +135,10 @@ struct UiSystem::Drawer {
     const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
     // Each line is aligned on its own, so centred multi-line labels stay centred.
     const float top = topLeft.y + (r.size.y - size.y) * fy;
+    const float rim = text.outlineWidth > 0.f ? std::max(1.f, text.outlineWidth * rect.ScaleFactor()) : 0.f;
+    Color outline = text.outlineColor;
+    outline.a *= c.a / std::max(text.color.a, 1e-3f);
+    const ImU32 rimColor = ToImColor(outline);
     const std::string& all = text.text;
     size_t begin = 0;
     for (int line = 0; begin <= all.size(); ++line) {
@@ -143,6 +148,13 @@ struct UiSystem::Drawer {
       const char* e = all.c_str() + end;
       const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.f, b, e).x;
       const ImVec2 at{std::floor(topLeft.x + (r.size.x - width) * fx), std::floor(top + line * pixels)};
+      if (rim > 0.f) {
+        // The outline: the glyphs drawn in a ring of offsets under the text itself.
+        for (int k = 0; k < 16; ++k) {
+          const float angle = static_cast<float>(k) * 0.39269908f;
+          dl.AddText(font, pixels, {at.x + rim * std::cos(angle), at.y + rim * std::sin(angle)}, rimColor, b, e);
+        }
+      }
       dl.AddText(font, pixels, at, ToImColor(c), b, e);
       begin = end + 1;
     }

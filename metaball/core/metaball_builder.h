@@ -222,6 +222,10 @@ class MetaballBuilder {
                                                           std::vector<float>& powerMap, bool bReverse, float threshold,
                                                           Vec3 uDir, Vec3 vDir, Vec3 uvOffset);
 
+  // Bytes of working memory the builder keeps between builds (small after any build: a build
+  // that needed far more than usual gives its memory back when it ends).
+  size_t WorkspaceBytes() const;
+
  private:
   friend struct MetaballBuilderTestAccess;
   struct Workspace;
@@ -239,7 +243,7 @@ class MetaballBuilder {
   Vec3 actualExtent{0.f};
   Vec3 gridOrigin{0.f};
   float threshold = 0.f;
-  // Maps and lists reused from one build to the next (they only grow).
+  // Maps and lists reused from one build to the next.
   std::unique_ptr<Workspace> work_;
 };
 

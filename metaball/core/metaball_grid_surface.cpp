@@ -36,9 +36,10 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   in.uDir = uDir;
   in.vDir = vDir;
   in.uvOffset = uvOffset;
-  // Edge and triangle maps kept per thread from one call to the next (they only grow), so a
-  // surface rebuilt every frame allocates nothing but its mesh.
+  // Edge and triangle maps kept per thread from one call to the next, so a surface rebuilt every
+  // frame allocates nothing but its mesh; a call that needed far more than usual gives them back.
   thread_local metaball_detail::SurfaceScratch scratch;
   metaball_detail::ExtractSurface(in, scratch, *mesh);
+  if (metaball_detail::ShouldRelease(scratch.Bytes(), scratch.lastNeed)) scratch.Release();
   return mesh;
 }

@@ -35,6 +35,15 @@ bool ComputeGrid(const Vec3& center, const Vec3& extent, float cellSize, GridSiz
   return true;
 }
 
+size_t GridWorkingBytes(const GridSize& grid) {
+  const size_t nx = grid.res[0], ny = grid.res[1], nz = grid.res[2];
+  const size_t words = (nx + 63) / 64 + 1;
+  const size_t ring = 4 * ny * RowStride(grid.res[0]) * 5 * sizeof(float) + 4 * ny;
+  const size_t tables = ny * nz * 5 * sizeof(float*);
+  const size_t layers = 4 * ny * words * sizeof(uint64_t) + 2 * nx * ny * 3 * sizeof(uint32_t);
+  return ring + tables + layers;
+}
+
 engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWeight& b, float t) {
   // Up to four candidates; the same ball at both ends is summed.
   int32_t bone[4];
@@ -148,7 +157,6 @@ inline uint32_t TwoBits(const uint64_t* row, int x) {
   const uint64_t v = b < 63 ? row[w] >> b : (row[w] >> 63) | (row[w + 1] << 1);
   return static_cast<uint32_t>(v & 3u);
 }
-
 struct Extractor {
   const SurfaceInput& in;
   SurfaceScratch& s;
@@ -157,7 +165,10 @@ struct Extractor {
   float T;
   std::vector<uint64_t> validX;  // per word: bits of the x that have a +X neighbour
   bool missing = false;          // some crossing edge got no vertex
+  bool sharedDone = false;       // the shared row's bits are in s.sharedInside
+  size_t vertexCount = 0;
   size_t triCount = 0;
+  size_t pendingCount = 0;
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -166,25 +177,34 @@ struct Extractor {
     layerSize = static_cast<size_t>(nx) * ny * 3;
     validX.assign(W, 0);
     for (int x = 0; x + 1 < nx; ++x) validX[x >> 6] |= uint64_t{1} << (x & 63);
+    Grow(s.inside, static_cast<size_t>(4) * ny * W);
+    Grow(s.edgeVertex, 2 * layerSize);
+    // Room for every edge of a layer, so noting one needs no check.
+    Grow(s.pending, layerSize);
+  }
+
+  template <class U>
+  static void Grow(std::vector<U>& v, size_t n) {
+    if (v.size() < n) v.resize(std::max(n, v.size() + v.size() / 2));
   }
 
   const float* Row(int y, int z) const { return in.powerRows[y + static_cast<size_t>(ny) * z]; }
-  const uint64_t* Bits(int y, int z) const { return s.inside.data() + (y + static_cast<size_t>(ny) * z) * W; }
+  // Inside bits of row y of point layer z, from the ring of four layers.
+  uint64_t* Bits(int y, int z) const { return s.inside.data() + (static_cast<size_t>(z & 3) * ny + y) * W; }
 
-  void Threshold() {
-    const size_t rows = static_cast<size_t>(ny) * nz;
-    if (s.inside.size() < rows * W) s.inside.resize(rows * W);
-    std::fill(s.inside.begin(), s.inside.begin() + rows * W, 0);
-    const uint64_t* shared = nullptr;
-    for (size_t r = 0; r < rows; ++r) {
-      uint64_t* bits = s.inside.data() + r * W;
-      float* row = in.powerRows[r];
+  void ThresholdLayer(int z) {
+    for (int y = 0; y < ny; ++y) {
+      uint64_t* bits = Bits(y, z);
+      float* row = in.powerRows[y + static_cast<size_t>(ny) * z];
+      bits[nw] = 0;
       if (row == in.sharedRow) {
-        if (shared) {
-          std::copy(shared, shared + W, bits);
-          continue;
+        if (!sharedDone) {
+          s.sharedInside.assign(W, 0);
+          ThresholdRow(row, nx, T, s.sharedInside.data());
+          sharedDone = true;
         }
-        shared = bits;
+        std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
+        continue;
       }
       ThresholdRow(row, nx, T, bits);
     }
@@ -193,6 +213,7 @@ struct Extractor {
   // Numbers the crossing edges of point layer z in order and notes them for the vertex pass.
   void EnumerateLayer(int z) {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
+    pendingCount = 0;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* I = Bits(y, z);
       const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
@@ -200,7 +221,6 @@ struct Extractor {
       const float* P = Row(y, z);
       const float* Py = Iy ? Row(y + 1, z) : nullptr;
       const float* Pz = Iz ? Row(y, z + 1) : nullptr;
-      const uint32_t rowBase = static_cast<uint32_t>(nx) * (y + static_cast<uint32_t>(ny) * z);
       uint32_t* rowIds = ids + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
@@ -214,21 +234,19 @@ struct Extractor {
           const int x = (w << 6) + bit;
           const float pa = P[x];
           const uint64_t m = uint64_t{1} << bit;
-          if (dx & m) Emit(rowIds, x, 0, pa, P[x + 1], rowBase, y, z);
-          if (dy & m) Emit(rowIds, x, 1, pa, Py[x], rowBase, y, z);
-          if (dz & m) Emit(rowIds, x, 2, pa, Pz[x], rowBase, y, z);
+          if (dx & m) Emit(rowIds, x, 0, pa, P[x + 1], y, z);
+          if (dy & m) Emit(rowIds, x, 1, pa, Py[x], y, z);
+          if (dz & m) Emit(rowIds, x, 2, pa, Pz[x], y, z);
         }
       }
     }
   }
 
-  void Emit(uint32_t* rowIds, int x, int axis, float pa, float pb, uint32_t rowBase, int y, int z) {
+  void Emit(uint32_t* rowIds, int x, int axis, float pa, float pb, int y, int z) {
     uint32_t id = kNoVertex;
-    if ((pa - T) * (pb - T) < 0.f && s.pending.size() < static_cast<size_t>(kVertexLimit)) {
-      id = static_cast<uint32_t>(s.pending.size());
-      const uint32_t a = rowBase + static_cast<uint32_t>(x);
-      const uint32_t step = axis == 0 ? 1u : axis == 1 ? static_cast<uint32_t>(nx) : static_cast<uint32_t>(nx) * ny;
-      s.pending.push_back({a, a + step, x, y, z, axis});
+    if ((pa - T) * (pb - T) < 0.f && vertexCount + pendingCount < static_cast<size_t>(kVertexLimit)) {
+      id = static_cast<uint32_t>(vertexCount + pendingCount);
+      s.pending[pendingCount++] = {x, y, z, axis};
     } else {
       missing = true;
     }
@@ -282,7 +300,7 @@ struct Extractor {
           const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) |
                              (TwoBits(I11, x) << 6);
           const CaseList& list = cases[c];
-          if (triCount + 15 > s.triangles.size()) s.triangles.resize(std::max<size_t>(1024, s.triangles.size() * 2));
+          if (triCount + 15 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, triCount + 15));
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
           uint32_t* out = s.triangles.data() + triCount;
           if (!missing) {
@@ -352,8 +370,9 @@ struct Extractor {
         B.by[i] = in.coord[1][y1];
         B.bz[i] = in.coord[2][z1];
       } else {
-        const Vec3& pa = in.positions[e.a];
-        const Vec3& pb = in.positions[e.b];
+        const size_t a = e.x + static_cast<size_t>(nx) * ra, b = x1 + static_cast<size_t>(nx) * rb;
+        const Vec3& pa = in.positions[a];
+        const Vec3& pb = in.positions[b];
         B.ax[i] = pa.x, B.ay[i] = pa.y, B.az[i] = pa.z;
         B.bx[i] = pb.x, B.by[i] = pb.y, B.bz[i] = pb.z;
       }
@@ -447,67 +466,113 @@ struct Extractor {
     }
   }
 
-  void Vertices(engine::Mesh& mesh) {
-    const size_t V = s.pending.size();
-    mesh.vertices.resize(V);
-    mesh.uv.resize(V);
-    mesh.normals.resize(V);
+  // Attributes of the layer's noted vertices, written after the vertices made so far.
+  void MakeVertices() {
+    const size_t n0 = vertexCount, V = vertexCount + pendingCount;
+    if (pendingCount == 0) return;
     const bool withColor = in.colorRows[0] != nullptr;
-    const bool withSkin = in.boneRows != nullptr;
-    if (withColor) mesh.colors.resize(V);
-    if (withSkin) mesh.boneWeights.resize(V);
+    const bool withSkin = in.withSkin;
+    Grow(s.positions, V);
+    Grow(s.uv, V);
+    Grow(s.normals, V);
+    if (withColor) Grow(s.colors, V);
+    if (withSkin) Grow(s.boneWeights, V);
     Batch B;
-    for (size_t first = 0; first < V; first += kBatch) {
-      const int n = static_cast<int>(std::min<size_t>(kBatch, V - first));
+    for (size_t first = 0; first < pendingCount; first += kBatch) {
+      const int n = static_cast<int>(std::min<size_t>(kBatch, pendingCount - first));
       Gather(B, first, n, withColor);
       Compute(B, n, withColor);
-      Vec3* pos = mesh.vertices.data() + first;
-      Vec2* uv = mesh.uv.data() + first;
-      Vec3* nrm = mesh.normals.data() + first;
+      Vec3* pos = s.positions.data() + n0 + first;
+      Vec2* uv = s.uv.data() + n0 + first;
+      Vec3* nrm = s.normals.data() + n0 + first;
       for (int i = 0; i < n; ++i) {
         pos[i] = Vec3(B.px[i], B.py[i], B.pz[i]);
         uv[i] = Vec2(B.u[i], B.v[i]);
         nrm[i] = Vec3(B.nx[i], B.ny[i], B.nz[i]);
       }
       if (withColor) {
-        engine::Color* col = mesh.colors.data() + first;
+        engine::Color* col = s.colors.data() + n0 + first;
         for (int i = 0; i < n; ++i) col[i] = engine::Color{B.col[0][i], B.col[1][i], B.col[2][i], 1.f};
       }
       if (withSkin) {
         for (int i = 0; i < n; ++i) {
           const SurfaceScratch::PendingVertex& e = s.pending[first + i];
           const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-          const size_t ra = e.y + static_cast<size_t>(ny) * e.z, rb = y1 + static_cast<size_t>(ny) * z1;
-          mesh.boneWeights[first + i] = MergeBoneWeights(in.boneRows[ra][e.x], in.boneRows[rb][x1], B.t[i]);
+          s.boneWeights[n0 + first + i] =
+              MergeBoneWeights(in.source->BoneRecord(e.x, e.y, e.z), in.source->BoneRecord(x1, y1, z1), B.t[i]);
         }
       }
     }
+    vertexCount = V;
+  }
+
+  void ProcessLayer(int z) {
+    EnumerateLayer(z);
+    MakeVertices();
+    if (z > 0) TrianglesOfLayer(z - 1);
+  }
+
+  // The stream: layer z is made and thresholded once the vertices of layer z - 3 are done, so a
+  // layer's vertices read the power of the layers from one below to two above it while they are
+  // still at hand.
+  void Run() {
+    for (int z = 0; z < nz; ++z) {
+      if (in.source) in.source->ProduceLayer(z);
+      ThresholdLayer(z);
+      if (z >= 2) ProcessLayer(z - 2);
+    }
+    for (int z = std::max(0, nz - 2); z < nz; ++z) ProcessLayer(z);
   }
 };
 
+template <class T>
+void AssignPrefix(std::vector<T>& out, const std::vector<T>& from, size_t n) {
+  out.assign(from.begin(), from.begin() + n);
+}
+
 }  // namespace
+
+size_t SurfaceScratch::Bytes() const {
+  size_t b = inside.capacity() * sizeof(uint64_t) + sharedInside.capacity() * sizeof(uint64_t) +
+             edgeVertex.capacity() * sizeof(uint32_t) + pending.capacity() * sizeof(PendingVertex) +
+             positions.capacity() * sizeof(Vec3) + normals.capacity() * sizeof(Vec3) + uv.capacity() * sizeof(Vec2) +
+             colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
+             triangles.capacity() * sizeof(uint32_t);
+  for (const auto& t : caseOff) b += t.capacity() * sizeof(int32_t);
+  return b;
+}
+
+void SurfaceScratch::Release() { *this = SurfaceScratch(); }
 
 void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mesh) {
   Extractor ex(in, s);
-  s.pending.clear();
-  if (s.edgeVertex.size() < 2 * ex.layerSize) s.edgeVertex.resize(2 * ex.layerSize);
-  ex.Threshold();
-  for (int z = 0; z < in.nz; ++z) {
-    ex.EnumerateLayer(z);
-    if (z > 0) ex.TrianglesOfLayer(z - 1);
-  }
+  ex.Run();
+  const size_t V = ex.vertexCount;
   // Three vertices or fewer make no triangles.
-  if (s.pending.size() <= 3) ex.triCount = 0;
-  ex.Vertices(mesh);
-  if (in.colorRows[0] == nullptr) mesh.colors.clear();
-  if (in.boneRows == nullptr) mesh.boneWeights.clear();
+  if (V <= 3) ex.triCount = 0;
+  AssignPrefix(mesh.vertices, s.positions, V);
+  AssignPrefix(mesh.uv, s.uv, V);
+  if (in.colorRows[0]) {
+    AssignPrefix(mesh.colors, s.colors, V);
+  } else {
+    mesh.colors.clear();
+  }
+  AssignPrefix(mesh.normals, s.normals, V);
   if (in.bReverse) {
     mesh.triangles.assign(std::make_reverse_iterator(s.triangles.begin() + ex.triCount),
                           std::make_reverse_iterator(s.triangles.begin()));
   } else {
-    mesh.triangles.assign(s.triangles.begin(), s.triangles.begin() + ex.triCount);
+    AssignPrefix(mesh.triangles, s.triangles, ex.triCount);
+  }
+  if (in.withSkin) {
+    AssignPrefix(mesh.boneWeights, s.boneWeights, V);
+  } else {
+    mesh.boneWeights.clear();
   }
   mesh.MarkChanged();
+  s.lastNeed = V * (sizeof(Vec3) * 2 + sizeof(Vec2) + sizeof(engine::Color) + sizeof(engine::BoneWeight)) +
+               ex.triCount * sizeof(uint32_t) + ex.layerSize * (2 * sizeof(uint32_t) + sizeof(SurfaceScratch::PendingVertex)) +
+               4 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t);
 }
 
 void WriteEmptyMesh(engine::Mesh& mesh) {

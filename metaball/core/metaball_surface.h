@@ -3,6 +3,7 @@
 // the numeric helpers whose exact operation order fixes the output bits, and the surface
 // extraction from the threshold pass on. Not part of the toolkit's interface.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,17 @@ struct GridSize {
 // False when the cell size is not positive or the grid could not be addressed.
 bool ComputeGrid(const Vec3& center, const Vec3& extent, float cellSize, GridSize& out);
 
+// Floats per field row for nx points: whole groups of eight, plus one group of padding.
+inline size_t RowStride(int nx) { return (static_cast<size_t>(nx) + 8 + 7) & ~size_t{7}; }
+
+// Most working memory a ball build may take; a grid needing more is refused.
+constexpr size_t kMaxWorkingBytes = size_t{256} << 20;
+
+// Working memory of a ball build on this grid with colours: the ring of field layers, the row
+// tables and the extraction's layer maps.
+size_t GridWorkingBytes(const GridSize& grid);
+inline bool GridFitsMemory(const GridSize& grid) { return GridWorkingBytes(grid) <= kMaxWorkingBytes; }
+
 // The two balls with the most power at a grid point (raw powers).
 struct PointBoneWeight {
   float weight[2] = {0.f, 0.f};
@@ -82,8 +94,22 @@ inline engine::Color AverageColor(const Vec4& w) {
   return engine::Color{w.x / w.w, w.y / w.w, w.z / w.w, 1.f};
 }
 
+// Where the field comes from: the ball build makes each z-layer of power (and colour) just before
+// the extraction needs it, in a ring of a few layers, and finds bone records by asking the balls.
+class LayerSource {
+ public:
+  virtual ~LayerSource() = default;
+  // Fills point layer z and points its rows in SurfaceInput's row tables at it. Called for z = 0,
+  // 1, 2, ... in order; layers up to three below z stay readable.
+  virtual void ProduceLayer(int z) = 0;
+  // The bone record of grid point (x, y, z), for a point of a layer that is still readable.
+  virtual PointBoneWeight BoneRecord(int x, int y, int z) const = 0;
+};
+
 // The grid as rows of x-consecutive values; row r = y + ny * z. Rows that no ball reached may all
-// point at one shared row (`sharedRow`), which then holds the value of every such point.
+// point at one shared row (`sharedRow`), which then holds the value of every such point. The
+// extraction streams through the layers in z: it reads a layer's rows only while the layers from
+// one below it to two above it are readable.
 struct SurfaceInput {
   int nx = 0, ny = 0, nz = 0;
   // Either the coordinates of a regular grid per axis, or one stored position per grid point.
@@ -96,28 +122,50 @@ struct SurfaceInput {
   Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
   // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
   const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
-  const PointBoneWeight* const* boneRows = nullptr;  // bone records per grid point, or null
+  bool withSkin = false;         // bone weights from the source's bone records
+  LayerSource* source = nullptr;  // null: every row is readable from the start
 };
 
-// Working maps kept from one build to the next (they only grow).
+// Working maps kept from one build to the next (they only grow, up to kKeepBytes).
 struct SurfaceScratch {
-  std::vector<uint64_t> inside;     // one bit per grid point, rows padded to whole words plus one
-  std::vector<uint32_t> edgeVertex;  // vertex of the +X, +Y, +Z edges of two point layers
-  std::vector<uint32_t> triangles;  // in build order
+  // Inside bits of a ring of four point layers, one bit per grid point, rows padded to whole
+  // words plus one.
+  std::vector<uint64_t> inside;
+  std::vector<uint64_t> sharedInside;  // bits of the shared row
+  std::vector<uint32_t> edgeVertex;     // vertex of the +X, +Y, +Z edges of two point layers
   struct PendingVertex {
-    uint32_t a, b;  // grid point indices of the edge's ends
     int x, y, z, axis;
   };
-  std::vector<PendingVertex> pending;
+  std::vector<PendingVertex> pending;  // crossing edges of the layer being made, in vertex order
+  // The mesh lists in the making; filled up to the vertex and index counts of the build.
+  std::vector<Vec3> positions, normals;
+  std::vector<Vec2> uv;
+  std::vector<engine::Color> colors;
+  std::vector<engine::BoneWeight> boneWeights;
+  std::vector<uint32_t> triangles;
   // Per layer parity, per case: offsets of the case's edge vertex slots (for a grid of caseOffNx
   // by caseOffNy points per layer).
   std::vector<int32_t> caseOff[2];
   int caseOffNx = 0, caseOffNy = 0;
+
+  size_t Bytes() const;
+  // What the last extraction needed of it.
+  size_t lastNeed = 0;
+  // Gives all memory back.
+  void Release();
 };
+
+// Working memory is kept from one build to the next, so that a mesh rebuilt every frame allocates
+// nothing but its lists; but not after a build that needed far less than is kept (the first
+// ordinary build after a huge one gives the memory back).
+constexpr size_t kKeepBytes = size_t{8} << 20;
+inline bool ShouldRelease(size_t kept, size_t neededByLastBuild) {
+  return kept > kKeepBytes && kept > 4 * neededByLastBuild;
+}
 
 // Threshold pass, gradient normals, vertices and triangles, written into `mesh` in this order:
 // vertices, uv, colours (with colour rows), normals, triangles (reversed as a whole with bReverse),
-// bone weights (with bone rows). Lists that were not asked for are emptied; bind poses stay.
+// bone weights (with skin). Lists that were not asked for are emptied; bind poses stay.
 void ExtractSurface(const SurfaceInput& in, SurfaceScratch& scratch, engine::Mesh& mesh);
 
 // An empty surface: every list emptied, bind poses kept.

@@ -11,11 +11,14 @@
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "engine/core/headless.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/services/data_folder.h"
 #include "engine/services/services.h"
 #include "game/game_logic.h"
+#include "level/generate_level.h"
 #include "player/player.h"
 #include "services/temp_dir.h"
 
@@ -93,4 +96,43 @@ TEST(AutopilotSeeds, PiecesKeepTheirOwnSlotsAndTheSurfaceIsAlwaysBuilt) {
     ended += r.ended ? 1 : 0;
   }
   EXPECT_EQ(ended, seeds) << "every level ends, by the finish or by losing the last piece";
+}
+
+TEST(AutopilotSeeds, AtTheFinishTheArchsCrossbarIsAboveTheView) {
+  // The blob stops under the arch with the camera behind it; the crossbar must not lie across
+  // the HUD in the result screen.
+  TempDir dir;
+  for (int seed = 1; seed <= 5; ++seed) {
+    engine::DataFolder::Set(dir.Path());
+    engine::Random::Seed(static_cast<uint64_t>(seed));
+    {
+      engine::Scene scene;
+      scene.screen.width = 540;
+      scene.screen.height = 960;
+      scene.screen.SetResolution(540, 960);
+      GameScene game = BuildGameScene(scene, Tuning{});
+      scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
+      int won = 0;
+      game.player->onEndLevel.Add([&](bool success) { won += success ? 1 : -1000; });
+      engine::HeadlessRunner run(scene, 1.f / 60.f);
+      ASSERT_TRUE(run.RunUntil([&] { return won != 0; }, 90 * 60)) << "seed " << seed;
+      ASSERT_EQ(won, 1) << "seed " << seed;
+      run.Frames(60);  // the camera settles while the result shows
+      const engine::Camera* camera = engine::Camera::Main(scene);
+      ASSERT_NE(camera, nullptr);
+      const RoadSegment* last = game.generateLevel->GameRoadSegments().back().Get();
+      ASSERT_NE(last, nullptr);
+      const engine::Transform* bar = last->transform().GetChild(0)->Find("ArchTop");
+      ASSERT_NE(bar, nullptr) << "the last piece is the finish";
+      const engine::Bounds b = bar->gameObject().GetComponent<engine::MeshFilter>()->mesh->bounds;
+      for (int corner = 0; corner < 8; ++corner) {
+        const engine::Vec3 local = b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f,
+                                                            corner & 4 ? 1.f : -1.f} * b.extents;
+        const engine::Vec3 pixel = camera->WorldToScreenPoint(bar->TransformPoint(local));
+        EXPECT_TRUE(pixel.z <= 0.f || pixel.y > 960.f)
+            << "seed " << seed << ": a corner of the crossbar shows at pixel row " << pixel.y << " (of 960)";
+      }
+    }
+    engine::Services::Get().Reset();
+  }
 }

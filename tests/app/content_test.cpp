@@ -7,6 +7,8 @@
 
 #include "app/content/blob.h"
 #include "app/content/hud.h"
+#include "app/content/road_pieces.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "engine/core/error.h"
 #include "engine/core/headless.h"
@@ -138,4 +140,49 @@ TEST(Hud, TheFrameRateLabelShowsTheFramesOfEachSecond) {
   ASSERT_NE(hud.fpsText, nullptr);
   ASSERT_FALSE(hud.fpsText->text.empty());
   EXPECT_NEAR(std::stoi(hud.fpsText->text), 50, 2);
+}
+
+namespace {
+
+struct WorldBox {
+  engine::Vec3 min{1e9f}, max{-1e9f};
+};
+
+// The world-space box around a visual's mesh.
+WorldBox BoxOf(const engine::Transform& t) {
+  WorldBox box;
+  const auto* filter = t.gameObject().GetComponent<engine::MeshFilter>();
+  const engine::Bounds b = filter->mesh->bounds;
+  for (int corner = 0; corner < 8; ++corner) {
+    const engine::Vec3 local = b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f,
+                                                        corner & 4 ? 1.f : -1.f} * b.extents;
+    const engine::Vec3 w = t.TransformPoint(local);
+    box.min = glm::min(box.min, w);
+    box.max = glm::max(box.max, w);
+  }
+  return box;
+}
+
+}  // namespace
+
+TEST(FinishArch, NoFaceOfAPostLiesInAPlaneOfTheCrossbar) {
+  // Coplanar faces of overlapping boxes flicker in the depth test.
+  engine::Scene scene;
+  RoadSegment* finish = content::MakeRoadSegments(Tuning{}).finish(scene);
+  engine::Transform* model = finish->transform().GetChild(0);
+  const engine::Transform* top = model->Find("ArchTop");
+  ASSERT_NE(top, nullptr);
+  const WorldBox bar = BoxOf(*top);
+  for (const char* name : {"ArchLeft", "ArchRight"}) {
+    const engine::Transform* post = model->Find(name);
+    ASSERT_NE(post, nullptr) << name;
+    const WorldBox p = BoxOf(*post);
+    for (int axis = 0; axis < 3; ++axis) {
+      ASSERT_LE(p.min[axis], bar.max[axis]) << name << ": the post reaches into the crossbar";
+      ASSERT_GE(p.max[axis], bar.min[axis]) << name << ": the post reaches into the crossbar";
+      for (float a : {p.min[axis], p.max[axis]})
+        for (float b : {bar.min[axis], bar.max[axis]})
+          EXPECT_GT(std::abs(a - b), 0.01f) << name << ": a face on axis " << axis << " at " << a;
+    }
+  }
 }

@@ -66,9 +66,10 @@ nlohmann::json ReadJson(const std::string& path) {
 }
 
 TEST_F(JellyrunCli, AutopilotPlaysLevelsThroughToTheSavedNextLevel) {
-  // Two levels: the first success is continued, so the second level is stored.
-  const RunResult run = RunJellyrun("--headless --autoplay --levels 2 --seed 7 --data-dir " + Path("data") + " --report " +
-                            Path("report.json"));
+  // Two levels: the first success is continued, so the second level is stored. Nothing here needs
+  // pixels, so nothing is drawn (NoRenderPlaysTheSameLevelWithoutAnyGl plays a rendered level).
+  const RunResult run = RunJellyrun("--headless --no-render --autoplay --levels 2 --seed 7 --data-dir " + Path("data") +
+                                    " --report " + Path("report.json"));
   ASSERT_TRUE(Exited(run, 0));
   const nlohmann::json report = ReadJson(Path("report.json"));
   ASSERT_EQ(report["levels"].size(), 2u) << report.dump(2);
@@ -110,6 +111,27 @@ TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   EXPECT_TRUE(fs::exists(Path("b") + "/Save/Save.save"));
 }
 
+// The player models start where --level puts them: the human model plays the level to its
+// end, and the passive one loses it, never within its first three seconds of running.
+TEST_F(JellyrunCli, PlayerModelsPlayTheChosenLevel) {
+  for (const char* model : {"human", "passive"}) {
+    SCOPED_TRACE(model);
+    const std::string report = Path(std::string(model) + ".json");
+    const RunResult run = RunJellyrun(std::string("--headless --no-render --autoplay ") + model +
+                                      " --level 3 --levels 1 --seed 2 --data-dir " + Path(model) + " --report " + report);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const nlohmann::json levels = ReadJson(report)["levels"];
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0]["level"], 3);
+    if (std::string(model) == "passive") {
+      EXPECT_EQ(levels[0]["result"], "fail") << levels.dump(2);
+      EXPECT_GE(levels[0]["firstLossSeconds"].get<double>(), 3.0) << levels.dump(2);
+    } else {
+      EXPECT_GT(levels[0]["seconds"].get<double>(), 5.0) << levels.dump(2);
+    }
+  }
+}
+
 TEST_F(JellyrunCli, ScreenshotIsAPortraitPng) {
   const RunResult run =
       RunJellyrun("--headless --seed 1 --data-dir " + Path("data") + " --screenshot " + Path("shot.png") + " --at 0.5");
@@ -142,6 +164,8 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --at 2", "screenshot"},
       {"--headless --no-render --screenshot " + Path("x.png") + " --at 1", "--no-render"},
       {"--no-render --frames 3", "--headless"},
+      {"--headless --autoplay robot", "robot"},
+      {"--headless --level 0", "level"},
       {"--headless --tuning " + Path("missing.json"), "missing.json"},
       {"--headless --tuning " + Path("broken.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},

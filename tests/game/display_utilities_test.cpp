@@ -9,6 +9,7 @@
 #include "game/convert_format.h"
 #include "game/fps.h"
 #include "game/sort.h"
+#include "decimal_comma_locale.h"
 
 TEST(ConvertFormat, MagnitudesAndDecimals) {
   struct Case {
@@ -47,6 +48,15 @@ TEST(ConvertFormat, MagnitudesAndDecimals) {
       {ConvertFormat::Money(0.1f, 40), "0.100000001490116"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(ConvertFormat, TextsKeepTheEnglishFormatUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma;
+  ASSERT_EQ(comma.Error(), "");
+  EXPECT_EQ(ConvertFormat::Money(1234), "1.2K");
+  EXPECT_EQ(ConvertFormat::Money(999.5f), "999.5");
+  EXPECT_EQ(ConvertFormat::Money(3e15f), "3,000.0T");
+  EXPECT_EQ(ConvertFormat::FormatN(1234567.25f, 2), "1,234,567.25");
 }
 
 TEST(Sort, ReversesTheChildrenAndTwiceRestoresThem) {

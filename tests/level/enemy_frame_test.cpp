@@ -145,3 +145,25 @@ TEST(EnemyFrame, EffectGrowsAndRecoloursTheCopyOnce) {
   g.Effect();
   EXPECT_TRUE(g.IsAnimEffect());
 }
+
+TEST(EnemyFrame, EffectTakesOneStepMoreWhenATimeLandsExactlyOnItsDuration) {
+  // Frames of 0.125 s and a duration of 0.25 s: the step at e = 0.25 still passes the test
+  // (e <= duration), so a third step takes e to 0.375.
+  GateScene s;
+  EnemyFrame& g = *s.gate;
+  g.timeEffectAnim = 0.25f;
+  engine::HeadlessRunner run(s.scene, 0.125f);
+  run.Frame();
+  g.Effect();
+  std::vector<float> scales{g.parentCube2->LocalScale().x};
+  while (g.IsAnimEffect() && scales.size() < 10) {
+    run.Frame();
+    scales.push_back(g.parentCube2->LocalScale().x);
+  }
+  const float k = g.scaleKof;
+  ASSERT_EQ(scales.size(), 4u);  // the first step at once, two more, and the frame that ends it
+  EXPECT_NEAR(scales[0], 1.f + k * 0.5f, 1e-6f);
+  EXPECT_NEAR(scales[1], 1.f + k * 1.f, 1e-6f);
+  EXPECT_NEAR(scales[2], 1.f + k * 1.5f, 1e-6f);
+  EXPECT_NEAR(scales[3], 1.f + k * 1.5f, 1e-6f);
+}

@@ -52,23 +52,54 @@ inline engine::Template<RoadSegment> Piece(TypeSegment type, PieceShape shape) {
   };
 }
 
-// With shared joints every piece starts with a point at its own origin, which repeats the
-// previous piece's attach point; without, a piece's first point lies 5 units in.
-inline Segments RoadPieces(bool sharedJoints, PieceShape finish = {{{0, 5, 0}, {0, 10, 0}, {0, 15, 0}}}) {
+// The shape of every piece kind. With shared joints every piece starts with a point at its
+// own origin, which repeats the previous piece's attach point; without, a piece's first point
+// lies 5 units in.
+struct PieceShapes {
+  PieceShape start, finish, forward, forwardDown, right, rightDown, left, leftDown;
+  const PieceShape& Of(TypeSegment type) const {
+    switch (type) {
+      case TypeSegment::Start: return start;
+      case TypeSegment::Finish: return finish;
+      case TypeSegment::Forwad: return forward;
+      case TypeSegment::ForwardDown: return forwardDown;
+      case TypeSegment::Right: return right;
+      case TypeSegment::RightDown: return rightDown;
+      case TypeSegment::Left: return left;
+      default: return leftDown;
+    }
+  }
+};
+
+inline PieceShapes Shapes(bool sharedJoints, PieceShape finish = {{{0, 5, 0}, {0, 10, 0}, {0, 15, 0}}}) {
   auto shape = [&](std::vector<Vec3> pts, Vec3 euler = Vec3(0.f)) {
     if (sharedJoints) pts.insert(pts.begin(), Vec3(0.f));
     return PieceShape{pts, euler};
   };
-  Segments s;
-  s.start = Piece(TypeSegment::Start, {{{0, 0, 0}, {0, 10, 0}}});
-  s.finish = Piece(TypeSegment::Finish, finish.points.empty() ? finish : shape(finish.points));
-  s.forward = Piece(TypeSegment::Forwad, shape({{0, 5, 0}, {0, 10, 0}}));
-  s.forwardDown = Piece(TypeSegment::ForwardDown, shape({{0, 5, -1}, {0, 10, -2}}));
+  PieceShapes s;
+  s.start = {{{0, 0, 0}, {0, 10, 0}}};
+  s.finish = finish.points.empty() ? finish : shape(finish.points);
+  s.forward = shape({{0, 5, 0}, {0, 10, 0}});
+  s.forwardDown = shape({{0, 5, -1}, {0, 10, -2}});
   // A right turn in the world is +90 degrees about the piece's own z axis.
-  s.right = Piece(TypeSegment::Right, shape({{0, 5, 0}, {-5, 5, 0}}, {0, 0, 90}));
-  s.rightDown = Piece(TypeSegment::RightDown, shape({{0, 5, -1}, {-5, 5, -2}}, {0, 0, 90}));
-  s.left = Piece(TypeSegment::Left, shape({{0, 5, 0}, {5, 5, 0}}, {0, 0, -90}));
-  s.LeftDown = Piece(TypeSegment::LeftDown, shape({{0, 5, -1}, {5, 5, -2}}, {0, 0, -90}));
+  s.right = shape({{0, 5, 0}, {-5, 5, 0}}, {0, 0, 90});
+  s.rightDown = shape({{0, 5, -1}, {-5, 5, -2}}, {0, 0, 90});
+  s.left = shape({{0, 5, 0}, {5, 5, 0}}, {0, 0, -90});
+  s.leftDown = shape({{0, 5, -1}, {5, 5, -2}}, {0, 0, -90});
+  return s;
+}
+
+inline Segments RoadPieces(bool sharedJoints, PieceShape finish = {{{0, 5, 0}, {0, 10, 0}, {0, 15, 0}}}) {
+  const PieceShapes shapes = Shapes(sharedJoints, finish);
+  Segments s;
+  s.start = Piece(TypeSegment::Start, shapes.start);
+  s.finish = Piece(TypeSegment::Finish, shapes.finish);
+  s.forward = Piece(TypeSegment::Forwad, shapes.forward);
+  s.forwardDown = Piece(TypeSegment::ForwardDown, shapes.forwardDown);
+  s.right = Piece(TypeSegment::Right, shapes.right);
+  s.rightDown = Piece(TypeSegment::RightDown, shapes.rightDown);
+  s.left = Piece(TypeSegment::Left, shapes.left);
+  s.LeftDown = Piece(TypeSegment::LeftDown, shapes.leftDown);
   return s;
 }
 

@@ -202,18 +202,38 @@ TEST(Placement, ForwardsVolumeAndShapeToTheGates) {
   EXPECT_EQ(s.level->CurrentEnemyFrame(), 2);
 }
 
-TEST(Placement, GateReportsWithoutGatesDoNothing) {
+TEST(Placement, ALevelWithoutGatesTakesTheBlobsReportsWithoutChangingAnything) {
+  // One group: an obstacle group with its marker and no gate. Entering a "gate" moves the
+  // current gate on only while it is below the gate count less one, and marks the end only at
+  // that index; with no gates neither holds, so the current gate stays 0 and the end unmarked.
   LevelScene s;
-  s.Groups(1, 3, 100);
+  s.Groups(1, 6, 100);
+  s.Pickups(true);
   engine::Random::Seed(1);
   s.level->CreateLevel();
   ASSERT_TRUE(s.level->GameEnemyFrame().empty());
-  s.level->ActiveCubeFrame(true);
-  s.level->ActiveCubeFrame(false);
-  s.level->SetVolumeRatio(1.f, 1.f);
-  s.level->SetVolume(1.f);
-  EXPECT_EQ(s.level->CurrentEnemyFrame(), 0);
-  EXPECT_FALSE(s.level->IsEnd());
+  ASSERT_FALSE(s.level->GameEnemy().empty());
+  std::vector<Vec3> before;
+  for (const auto& e : s.level->GameEnemy()) before.push_back(e->enemyT->Position());
+  const size_t pickups = s.level->GameJelly().size();
+  const size_t markers = s.level->GameReSkin().size();
+  engine::Random::Seed(99);
+  const int nextDraw = engine::Random::Range(0, 1 << 30);
+  engine::Random::Seed(99);
+
+  for (bool active : {true, false, false, true}) {
+    s.level->ActiveCubeFrame(active);
+    EXPECT_EQ(s.level->CurrentEnemyFrame(), 0);
+    EXPECT_FALSE(s.level->IsEnd());
+  }
+  s.level->SetVolumeRatio(1.5f, 0.7f);
+  s.level->SetVolume(1.8f);
+
+  EXPECT_EQ(engine::Random::Range(0, 1 << 30), nextDraw) << "the reports draw no random numbers";
+  ASSERT_EQ(s.level->GameEnemy().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(s.level->GameEnemy()[i]->enemyT->Position(), before[i]);
+  EXPECT_EQ(s.level->GameJelly().size(), pickups);
+  EXPECT_EQ(s.level->GameReSkin().size(), markers);
 }
 
 TEST(Placement, CollectedPickupsSurviveTheNextLevel) {
@@ -238,4 +258,52 @@ TEST(Placement, CollectedPickupsSurviveTheNextLevel) {
   EXPECT_FALSE(jelly[0]);
   for (const auto& o : obstacles) EXPECT_FALSE(o);
   for (const auto& m : markers) EXPECT_FALSE(m);
+}
+
+// The first row, the steps between rows and the gate spacing follow the generator's values;
+// the same seed draws the same choices, so only the distances change.
+TEST(Placement, FirstRowRowStepsAndGateSpacingFollowTheirValues) {
+  LevelScene s;
+  s.Groups(2, 30, 100);
+  s.Pickups(true);
+  auto rows = [&](float first, float spacing, float gates) {
+    s.level->firstEnemyDistance = first;
+    s.level->enemySpacing = spacing;
+    s.level->gateSpacing = gates;
+    engine::Random::Seed(5);
+    s.level->CreateLevel();
+    std::vector<float> z;
+    for (const auto& e : s.level->GameEnemy())
+      if (z.empty() || std::abs(z.back() - e->enemyT->Position().z) > 1e-3f) z.push_back(e->enemyT->Position().z);
+    return z;
+  };
+  const std::vector<float> base = rows(10.f, 1.f, 10.f);
+  const size_t baseGates = s.level->GameEnemyFrame().size();
+  const std::vector<float> moved = rows(30.f, 1.5f, 5.f);
+  ASSERT_GE(base.size(), 4u);
+  ASSERT_GE(moved.size(), 3u);
+  EXPECT_NEAR(base[0], 10.f, 1e-3f);
+  EXPECT_NEAR(moved[0], 30.f, 1e-3f);
+  for (size_t i = 1; i < std::min<size_t>(4, moved.size()); ++i)
+    EXPECT_NEAR(moved[i] - moved[i - 1], 1.5f * (base[i] - base[i - 1]), 1e-2f) << "row " << i;
+  const auto& gates = s.level->GameEnemyFrame();
+  ASSERT_GE(gates.size(), 2u);
+  EXPECT_GT(gates.size(), baseGates);
+  EXPECT_NEAR(glm::distance(gates[0]->enemyT->Position(), gates[1]->enemyT->Position()), 5.f, 1e-3f);
+}
+
+// Rows of two or more come up only when the pair draw exceeds the threshold: above every
+// possible draw there are none.
+TEST(Placement, PairThresholdAboveEveryDrawGivesSingleRows) {
+  LevelScene s;
+  s.Groups(1, 30, 100);
+  s.Pickups(true);
+  s.level->pairThreshold = 10;
+  for (uint64_t seed = 0; seed < 10; ++seed) {
+    engine::Random::Seed(seed);
+    s.level->CreateLevel();
+    std::vector<float> z;
+    for (const auto& e : s.level->GameEnemy()) z.push_back(e->enemyT->Position().z);
+    for (size_t i = 1; i < z.size(); ++i) EXPECT_GT(std::abs(z[i] - z[i - 1]), 1e-3f) << "seed " << seed;
+  }
 }

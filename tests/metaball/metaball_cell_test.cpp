@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "decimal_comma_locale.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_cell.h"
 
@@ -81,10 +81,9 @@ TEST(MetaballCellCluster, GetFindRemoveWorkByIdentity) {
 }
 
 TEST(MetaballCellCluster, PositionsTextIsThreeDecimalsWithDotWhateverTheLocale) {
-  // A locale with a decimal comma must not leak into the text (skipped silently when not installed).
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous ? previous : "C";
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  // A locale with a decimal comma must not leak into the text.
+  DecimalCommaLocale comma;
+  ASSERT_EQ(comma.Error(), "");
 
   MetaballCellCluster cluster;
   EXPECT_EQ(cluster.GetPositionsString(), "");
@@ -99,7 +98,6 @@ TEST(MetaballCellCluster, PositionsTextIsThreeDecimalsWithDotWhateverTheLocale) 
   MetaballCellCluster back;
   back.ReadPositionsString("(1.5, 2, 3)");
   ExpectNear(back.GetCell(0)->modelPosition, {1.5f, 2, 3});
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(MetaballCellCluster, PositionsTextRoundTripKeepsOrderAndRounds) {

@@ -214,6 +214,29 @@ TEST(BuildMetaballMesh, VertexLimitNeverExceeded) {
   ReferenceBuildMetaballMesh(reference, Vec3(0.f), Vec3(37.f), 1.f, balls, 0.5f, false, kU, kV, Vec3(0.f), true,
                              true);
   ExpectSameMesh(mesh, reference);
+
+  // The next ordinary build gives back the memory this one needed.
+  EXPECT_GT(MB::Instance().WorkspaceBytes(), metaball_detail::kKeepBytes);
+  Build(mesh, Vec3(0.f), Vec3(1.f), 0.1f, {Ball(Vec3(0.f), 1.f, 1.f)}, 0.25f);
+  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{4} << 20);
+}
+
+TEST(BuildMetaballMesh, HugeGridsKeepLittleMemory) {
+  engine::Mesh mesh;
+  // A 16M-point grid with one ball in it: the field is held a few layers at a time, so the build
+  // needs tens of megabytes at most, not the hundreds a whole-grid field would take.
+  Build(mesh, Vec3(0.f), Vec3(127.f), 1.f, {Ball(Vec3(3.f), 5.f, 1.f)}, 0.25f, false, true, true);
+  EXPECT_EQ(MetaballBuilderTestAccess::Resolution(MB::Instance()), (std::array<int, 3>{256, 256, 256}));
+  EXPECT_GT(mesh.vertices.size(), 100u);
+  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{64} << 20);
+  Build(mesh, Vec3(0.f), Vec3(1.f), 0.1f, {Ball(Vec3(0.f), 1.f, 1.f)}, 0.25f);
+  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{4} << 20);
+
+  // A grid whose layers alone would take gigabytes is refused before anything is allocated.
+  Build(mesh, Vec3(0.f), Vec3(7500.f, 7500.f, 0.f), 1.f, {Ball(Vec3(0.f), 1.f, 1.f)}, 0.25f);
+  EXPECT_TRUE(mesh.vertices.empty());
+  EXPECT_TRUE(mesh.triangles.empty());
+  EXPECT_LT(MB::Instance().WorkspaceBytes(), size_t{4} << 20);
 }
 
 TEST(BuildMetaballMesh, ThreeVerticesOrFewerMakeNoTriangles) {

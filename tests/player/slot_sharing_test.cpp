@@ -85,3 +85,16 @@ TEST(SlotSharing, APieceLostDuringASwitchLeavesNoneBehind) {
   EXPECT_EQ(SharedSlots(p), "");
   for (Slot* slot : s.blobSlots) EXPECT_FALSE(slot->isActive()) << slot->gameObject().name;
 }
+
+TEST(SlotSharing, ASwitchDroppedHalfWayHoldsTheRefillNoLonger) {
+  PlayerScene s;
+  s.Initialize(StraightRoad(300.f));
+  s.Start();
+  Player& p = *s.player;
+  s.TriggerAt(5.f, "ReSkin");
+  ASSERT_TRUE(s.run.RunUntil([&] { return p.skinId == 1; }, 100));
+  ASSERT_TRUE(p.IsReSkinning());
+  p.StopAllTasks();
+  s.run.Frame();
+  EXPECT_FALSE(p.IsReSkinning());
+}

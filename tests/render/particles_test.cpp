@@ -19,7 +19,7 @@ TEST(ParticleSystem, BurstFliesOutFadesAndIsGoneAfterItsLifetime) {
   ps->main.startLifetime = 0.5f;
   ps->main.gravity = 0.f;
   ps->main.drag = 0.f;
-  scene.Step(0.f);  // Awake plays the burst
+  scene.Step(0.f);  // the first frame plays the burst
   ASSERT_EQ(ps->Particles().size(), 40u);
   for (const auto& p : ps->Particles()) {
     EXPECT_EQ(p.position, Vec3(1.f, 2.f, 3.f));

@@ -1,0 +1,177 @@
+// The game's page: the same scene as the desktop program, one frame per animation frame of
+// the browser. The data folder is kept in IndexedDB and read before the first frame; the
+// page's options come from its address (see web/index.html).
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/scene/autopilot.h"
+#include "app/scene/game_scene.h"
+#include "app/tuning.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/platform/web/web_haptics.h"
+#include "engine/platform/web/web_storage.h"
+#include "engine/render/app_runner.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/file_io.h"
+#include "engine/services/services.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_logic.h"
+
+namespace {
+
+// The folder a desktop run uses for HOME=/home/web_user, the home of emscripten's file system.
+constexpr const char* kDataFolder = "/home/web_user/.local/share/jellyrun";
+
+struct Page {
+  engine::Scene scene;
+  GameScene game;
+  std::unique_ptr<engine::AppRunner> runner;
+  Autopilot* coach = nullptr;
+  float coachStep = 0.f;       // the autopilot's own finger step per frame
+  int coachFramesWaited = 0;   // frames since it last looked
+};
+
+Page* page = nullptr;
+
+EM_JS(void, ReportToPage, (const char* message), {
+  var text = UTF8ToString(message);
+  console.error("Jelly Run: " + text);
+  if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
+});
+
+// The autopilot's finger moves wait in `moves` until the test takes them; `busy` is set
+// while it plays them back as touches.
+EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
+  var coach = Module.jellyrunCoach = Module.jellyrunCoach || {moves: [], busy: false};
+  coach.moves.push([phase, x, y]);
+});
+
+EM_JS(int, CoachMovesDelivered, (), {
+  var coach = Module.jellyrunCoach;
+  return !coach || (!coach.busy && coach.moves.length === 0) ? 1 : 0;
+});
+
+void Frame() {
+  // The autopilot looks at the game again only once its last moves have come back as
+  // touches, so it never steers on a picture that is frames old.
+  // It then moves the finger as far as it would have in the frames it sat out, so the
+  // finger keeps the autopilot's speed.
+  if (page->coach) {
+    const bool delivered = CoachMovesDelivered() != 0;
+    page->coach->maxFingerStep = page->coachStep * static_cast<float>(1 + page->coachFramesWaited);
+    page->coachFramesWaited = delivered ? 0 : page->coachFramesWaited + 1;
+    page->coach->enabled = delivered;
+  }
+  if (page->runner->Frame()) return;
+  emscripten_cancel_main_loop();
+  if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
+}
+
+void Start(bool persistent) {
+  engine::DataFolder::Set(kDataFolder);
+  if (persistent) engine::SetFileWrittenHook(engine::PersistFolder);
+  engine::Services::Get().SetHaptics(std::make_unique<engine::WebHaptics>());
+
+  page = new Page;
+  engine::Scene& scene = page->scene;
+  try {
+    page->game = BuildGameScene(scene, Tuning{});
+  } catch (const engine::Error& e) {
+    ReportToPage(e.what());
+    return;
+  }
+  engine::AppOptions options;
+  page->runner = std::make_unique<engine::AppRunner>(scene, options);
+  page->runner->rendererReady.Add([&scene](engine::Renderer& renderer) {
+    scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
+  });
+  page->runner->focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
+  if (!page->runner->Open()) {
+    ReportToPage(page->runner->Error().c_str());
+    return;
+  }
+  // 0 frames per second: the browser's animation frames set the pace.
+  emscripten_set_main_loop(Frame, 0, 0);
+}
+
+}  // namespace
+
+// What a browser test reads of the game, and its switch for the autopilot's finger.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE long jellyrun_frames() { return page && page->runner ? page->runner->FramesRun() : 0; }
+
+EMSCRIPTEN_KEEPALIVE int jellyrun_level() { return page && page->game.gameLogic ? page->game.gameLogic->Level() : 0; }
+
+// 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel.
+EMSCRIPTEN_KEEPALIVE int jellyrun_state() {
+  if (!page || !page->game.gameLogic) return -1;
+  const GameLogic& logic = *page->game.gameLogic;
+  if (logic.isGame) return 1;
+  if (logic.IsOne()) return logic.LastResult() ? 2 : 3;
+  return 0;
+}
+
+// The centre of the shown continue button in CSS pixels of the canvas, or -1s.
+EMSCRIPTEN_KEEPALIVE double jellyrun_continue_point(int axis) {
+  if (!page || !page->game.hud) return -1;
+  for (engine::Button* button : {page->game.hud->successContinue, page->game.hud->failureContinue}) {
+    if (!button || !button->gameObject().ActiveInHierarchy()) continue;
+    const engine::Vec2 c = button->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
+    double w = 0, h = 0;
+    emscripten_get_element_css_size("#canvas", &w, &h);
+    const engine::Screen& s = page->scene.screen;
+    return axis == 0 ? c.x / s.width * w : (s.height - c.y) / s.height * h;
+  }
+  return -1;
+}
+
+// On: the autopilot steers, and its finger's events go to the page (in CSS pixels of the
+// canvas, phase 0 down, 1 drag, 2 up) to come back as real touches. Off: it lifts the finger
+// and goes.
+EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
+  if (!page) return;
+  if (on && !page->coach) {
+    page->coach = page->scene.CreateObject("Coach")->AddComponent<Autopilot>();
+    page->coach->game = &page->game;
+    page->coachStep = page->coach->maxFingerStep;
+    page->coachFramesWaited = 0;
+    page->coach->emit = [](const engine::PointerEvent& e) {
+      double w = 0, h = 0;
+      emscripten_get_element_css_size("#canvas", &w, &h);
+      const engine::Screen& s = page->scene.screen;
+      HandTouchToPage(static_cast<int>(e.phase), e.position.x / s.width * w, (s.height - e.position.y) / s.height * h);
+    };
+  } else if (!on && page->coach) {
+    page->coach->Release();
+    page->scene.Destroy(&page->coach->gameObject());
+    page->coach = nullptr;
+  }
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Jelly Run in a browser"};
+  long long seed = -1;
+  cli.add_option("--seed", seed, "seed of the random source (default: unseeded)")->check(CLI::NonNegativeNumber);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    ReportToPage((std::string("bad page option: ") + e.what()).c_str());
+    return 0;
+  }
+  if (seed >= 0) engine::Random::Seed(static_cast<uint64_t>(seed));
+  engine::MountPersistentFolder(kDataFolder, Start);
+  return 0;
+}

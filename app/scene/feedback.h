@@ -1,0 +1,79 @@
+#pragma once
+// The game's answer to what happens on the road: a burst of particles and a sound when a
+// piece is knocked off (with a squash of the blob and a small camera shake), when a pickup
+// is caught, when a gate is passed cleanly and when one is passed with a loss; and a light
+// flash of the screen for each haptic pattern, where the device has nothing that vibrates.
+#include <memory>
+#include <vector>
+
+#include "app/content/camera_rig.h"
+#include "app/scene/game_scene.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+#include "engine/services/haptics.h"
+
+namespace engine {
+class AudioSource;
+class ParticleSystem;
+}  // namespace engine
+
+class Feedback : public engine::Component {
+ public:
+  GameScene* game = nullptr;
+  content::CameraPlacement* camera = nullptr;
+  float squashAmount = 0.22f;   // share the blob flattens by at a hit
+  float squashSeconds = 0.28f;
+  float shakeAmplitude = 0.12f;  // camera shake at a hit, units
+  float shakeSeconds = 0.3f;
+  float pulseSeconds = 0.22f;
+
+  // Connects to the game's events; call once the scene is built.
+  void Connect();
+  void Awake() override;
+  void LateUpdate() override;
+
+  void Hit(const engine::Vec3& where, const engine::Color& color);
+  void Pickup(const engine::Vec3& where);
+  void GatePassed(const engine::Vec3& where);
+  void GateFailed(const engine::Vec3& where);
+  // The screen flash of a haptic pattern.
+  void Pulse(engine::HapticPattern pattern);
+
+  // Counts of the effects played so far, for tests and reports.
+  struct Counts {
+    int hits = 0, pickups = 0, gatesPassed = 0, gatesFailed = 0, pulses = 0;
+  };
+  const Counts& Played() const { return counts_; }
+  float PulseAlpha() const { return pulseAlpha_; }
+
+ private:
+  engine::ParticleSystem* Burst(const std::string& name);
+  void Emit(engine::ParticleSystem* ps, const engine::Vec3& where, const engine::Color& from, const engine::Color& to);
+
+  engine::ParticleSystem* hitBurst_ = nullptr;
+  engine::ParticleSystem* pickupBurst_ = nullptr;
+  engine::ParticleSystem* gateBurst_ = nullptr;
+  engine::ParticleSystem* failBurst_ = nullptr;
+  engine::AudioSource* audio_ = nullptr;
+  std::shared_ptr<engine::AudioClip> hitClip_, pickupClip_, gateClip_, failClip_;
+  engine::Transform* surface_ = nullptr;
+  float squashLeft_ = 0.f;
+  float pulseAlpha_ = 0.f;
+  engine::Color pulseColor_{1.f, 1.f, 1.f, 0.f};
+  std::vector<bool> judged_;
+  bool wasGame_ = false;
+  Counts counts_;
+};
+
+// Haptics for a desktop: logs the pattern as the local client does and flashes the screen.
+class ScreenPulseHaptics : public engine::LocalHaptics {
+ public:
+  explicit ScreenPulseHaptics(Feedback* feedback) : feedback_(feedback) {}
+  void Play(engine::HapticPattern pattern) override {
+    engine::LocalHaptics::Play(pattern);
+    if (feedback_) feedback_->Pulse(pattern);
+  }
+
+ private:
+  Feedback* feedback_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Keeps the HUD's live parts up to date: the piece and pickup counters, the level's figures
+// on the result cards, and the pause overlay (resume, restart). While paused the scene's time
+// stands still; a run whose time was stopped from outside (the window went to the background)
+// comes back under the pause overlay rather than running on at once.
+#include <vector>
+
+#include "app/scene/game_scene.h"
+#include "engine/core/component.h"
+
+// The figures of the level in play.
+struct LevelFigures {
+  int pickups = 0;
+  int gatesPassed = 0;
+  int gates = 0;
+  int piecesLost = 0;
+};
+
+class HudStatus : public engine::Component {
+ public:
+  GameScene* game = nullptr;
+
+  // Connects to the game's events and the HUD's buttons; call once the scene is built.
+  void Connect();
+  void LateUpdate() override;
+
+  void Pause();
+  void Resume();
+  void Restart();
+  bool IsPaused() const { return paused_; }
+  const LevelFigures& Figures() const { return figures_; }
+
+  // The result card's figures as shown.
+  static std::string FiguresText(const LevelFigures& f);
+
+ private:
+  void Ended();
+  LevelFigures figures_;
+  std::vector<bool> passed_;
+  bool wasGame_ = false;
+  bool paused_ = false;
+};

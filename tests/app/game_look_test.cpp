@@ -1,0 +1,226 @@
+// The game's frames as a player sees them: every text on the HUD stands out from what lies
+// right round its letters by 4.5:1 or more, in every state of a level, and a gate's preview
+// tells a miss from a fit without colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/content/gate.h"
+#include "app/scene/feedback.h"
+#include "app/scene/game_scene.h"
+#include "app/scene/hud_status.h"
+#include "engine/anim/animator.h"
+#include "engine/core/random.h"
+#include "engine/render/app_runner.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/services/data_folder.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_logic.h"
+#include "level/enemy_frame.h"
+#include "player/player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+float Linear(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+// Relative luminance of an 8-bit colour, as readability guidelines define it.
+float Luminance(const uint8_t* p) {
+  return 0.2126f * Linear(p[0] / 255.f) + 0.7152f * Linear(p[1] / 255.f) + 0.0722f * Linear(p[2] / 255.f);
+}
+
+float Contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+struct TextContrast {
+  int glyphPixels = 0;
+  float ratio = 0.f;  // against the middle of what lies just outside the letters
+};
+
+// Finds the pixels of the label's own colour inside its rectangle, then looks 3 pixels away
+// from each: what is there (when it is not a letter itself) is what the text is read against.
+TextContrast Measure(const engine::PixelImage& img, const engine::Text& text) {
+  const engine::PixelRect r = text.gameObject().GetComponent<engine::RectTransform>()->Rect();
+  const int x0 = std::max(0, static_cast<int>(r.min.x)), y0 = std::max(0, static_cast<int>(r.min.y));
+  const int x1 = std::min(img.width - 1, static_cast<int>(r.Max().x)), y1 = std::min(img.height - 1, static_cast<int>(r.Max().y));
+  const int tr = static_cast<int>(text.color.r * 255.f), tg = static_cast<int>(text.color.g * 255.f),
+            tb = static_cast<int>(text.color.b * 255.f);
+  auto isGlyph = [&](int x, int y) {
+    const uint8_t* p = img.At(x, y);
+    return std::abs(p[0] - tr) + std::abs(p[1] - tg) + std::abs(p[2] - tb) < 36;
+  };
+  uint8_t own[3] = {static_cast<uint8_t>(tr), static_cast<uint8_t>(tg), static_cast<uint8_t>(tb)};
+  const float textLum = Luminance(own);
+  TextContrast out;
+  std::vector<float> ratios;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      if (!isGlyph(x, y)) continue;
+      ++out.glyphPixels;
+      const int around[4][2] = {{x + 3, y}, {x - 3, y}, {x, y + 3}, {x, y - 3}};
+      for (const auto& q : around) {
+        if (q[0] < x0 || q[0] > x1 || q[1] < y0 || q[1] > y1 || isGlyph(q[0], q[1])) continue;
+        ratios.push_back(Contrast(textLum, Luminance(img.At(q[0], q[1]))));
+      }
+    }
+  if (ratios.empty()) return out;
+  std::sort(ratios.begin(), ratios.end());
+  // The middle value: the blend pixels along the letters' own edges do not count against it,
+  // while a background that is too close to the text fills most of the ring and does.
+  out.ratio = ratios[ratios.size() / 2];
+  return out;
+}
+
+class GameLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("jellyrun_look_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    engine::DataFolder::Set(dir_.string());
+    engine::Random::Seed(4);
+    scene_.screen.width = 540;
+    scene_.screen.height = 960;
+    scene_.screen.SetResolution(540, 960);
+  }
+  void TearDown() override {
+    runner_.reset();
+    engine::DataFolder::Set("");
+    fs::remove_all(dir_);
+  }
+
+  void Open() {
+    game_ = BuildGameScene(scene_, Tuning{});
+    AttachGameFeedback(scene_, game_);
+    engine::AppOptions options;
+    options.headless = true;
+    options.fixedFrameTime = true;
+    runner_ = std::make_unique<engine::AppRunner>(scene_, options);
+    runner_->rendererReady.Add([this](engine::Renderer& r) { scene_.GetSystem<engine::UiSystem>()->AttachTo(r); });
+    ASSERT_TRUE(runner_->Open()) << runner_->Error();
+  }
+  void RunFor(double seconds) {
+    const long frames = std::lround(seconds * 60.0);
+    for (long i = 0; i < frames; ++i) ASSERT_TRUE(runner_->Frame()) << runner_->Error();
+  }
+  void Tap(engine::Vec2 p) {
+    scene_.input.QueuePointer({engine::PointerPhase::Down, p, 0});
+    scene_.input.QueuePointer({engine::PointerPhase::Up, p, 0});
+  }
+
+  // Every text a player can see now (under `under`, when given: what an overlay covers is
+  // not read), measured; returns how many were.
+  int ExpectReadableTexts(const char* state, const engine::GameObject* under = nullptr) {
+    const engine::PixelImage img = runner_->renderer()->ReadWindow();
+    int seen = 0;
+    for (const auto& object : scene_.Objects()) {
+      if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+      if (under && !object->transform().IsChildOf(&under->transform())) continue;
+      const auto* text = object->GetComponent<engine::Text>();
+      if (!text || text->text.empty() || text->EffectiveColor().a < 0.99f) continue;
+      const TextContrast c = Measure(img, *text);
+      EXPECT_GT(c.glyphPixels, 15) << state << ": \"" << text->text << "\" not found on screen";
+      EXPECT_GE(c.ratio, 4.5f) << state << ": \"" << text->text << "\" at " << c.ratio << ":1";
+      ++seen;
+    }
+    return seen;
+  }
+
+  fs::path dir_;
+  engine::Scene scene_;
+  GameScene game_;
+  std::unique_ptr<engine::AppRunner> runner_;
+};
+
+TEST_F(GameLook, EveryTextReadsAtFourAndAHalfToOneInEveryState) {
+  Open();
+  RunFor(1.5);
+  EXPECT_GE(ExpectReadableTexts("waiting"), 3);  // level, tap to play, steering hint
+  Tap({270.f, 400.f});
+  RunFor(4.0);
+  ASSERT_TRUE(game_.gameLogic->isGame);
+  EXPECT_GE(ExpectReadableTexts("running"), 3);  // level and the two counters
+
+  game_.hudStatus->Pause();
+  const float at = game_.player->followPoint.distance;
+  RunFor(0.5);
+  EXPECT_FLOAT_EQ(game_.player->followPoint.distance, at) << "the run goes on while paused";
+  EXPECT_GE(ExpectReadableTexts("paused", game_.hud->pausePanel), 3);  // title, resume, restart
+  game_.hudStatus->Resume();
+  RunFor(0.2);
+  EXPECT_GT(game_.player->followPoint.distance, at);
+
+  game_.player->onEndLevel.Invoke(true);
+  RunFor(0.6);
+  EXPECT_NE(game_.hud->successStats->text.find("Gates passed"), std::string::npos);
+  EXPECT_GE(ExpectReadableTexts("success card", &game_.hud->successStats->transform().Parent()->gameObject()), 4);
+  game_.player->onEndLevel.Invoke(false);
+  RunFor(0.6);
+  EXPECT_GE(ExpectReadableTexts("failure card", &game_.hud->failureStats->transform().Parent()->gameObject()), 4);
+}
+
+// Restart from the pause overlay: the level ends for the analytics, a fresh road of the same
+// number is built, and the next touch starts it.
+TEST_F(GameLook, RestartFromThePauseOverlayBuildsTheSameLevelAgain) {
+  Open();
+  RunFor(1.0);
+  Tap({270.f, 400.f});
+  RunFor(2.0);
+  const int level = game_.gameLogic->Level();
+  game_.hudStatus->Pause();
+  RunFor(0.1);
+  game_.hudStatus->Restart();
+  RunFor(1.5);
+  EXPECT_FALSE(game_.hudStatus->IsPaused());
+  EXPECT_FALSE(game_.gameLogic->isGame);
+  EXPECT_FALSE(game_.gameLogic->IsOne());
+  EXPECT_EQ(game_.gameLogic->Level(), level);
+  EXPECT_FLOAT_EQ(game_.player->followPoint.distance, 0.f);
+}
+
+// A gate's preview seen head-on, fit and miss, with the colours turned to grey: the miss
+// carries a dark mark that the fit lacks.
+TEST_F(GameLook, GatePreviewMissShowsWithoutColour) {
+  engine::Scene& s = scene_;
+  engine::GameObject* cam = s.CreateObject("Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<engine::Camera>()->fieldOfView = 50.f;
+  cam->transform().SetPosition({0.f, 1.f, -4.f});
+  s.AddSystem(std::make_unique<engine::AnimatorSystem>());
+  EnemyFrame* gate = content::MakeGateTemplate(Tuning{})(s);
+  gate->SetValues(0.4f, 1.f, 1.f);
+  gate->cubeAnim->SetBool("isActive", true);
+  engine::AppOptions options;
+  options.headless = true;
+  options.fixedFrameTime = true;
+  runner_ = std::make_unique<engine::AppRunner>(s, options);
+  ASSERT_TRUE(runner_->Open()) << runner_->Error();
+
+  auto darkPixels = [&](float ratio) {
+    gate->SetCubeValues(0.8f, ratio);
+    RunFor(0.1);
+    const engine::PixelImage img = runner_->renderer()->ReadWindow();
+    const engine::Vec3 centre = cam->GetComponent<engine::Camera>()->WorldToScreenPoint({0.f, 0.5f, 0.f});
+    int dark = 0;
+    for (int y = static_cast<int>(centre.y) - 40; y <= static_cast<int>(centre.y) + 40; ++y)
+      for (int x = static_cast<int>(centre.x) - 40; x <= static_cast<int>(centre.x) + 40; ++x) {
+        const uint8_t* p = img.At(x, y);
+        const float grey = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        dark += grey < 70.f ? 1 : 0;
+      }
+    return dark;
+  };
+  const int fit = darkPixels(1.f);
+  const int miss = darkPixels(2.f);
+  EXPECT_EQ(gate->cubeAnim->GetFloat("isTry"), 1.f);
+  EXPECT_LT(fit, 20);
+  EXPECT_GT(miss, 200);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The browser test of the web build: headless Chromium as a phone (390 x 844, touch) loads
+// the page, sees a first frame, taps to start, plays with touch drags until a result panel
+// shows, continues, reloads and finds the level it had reached (the save lasted), and sees
+// no error in the console on the way. Prints "N passed, N failed"; exits 1 on a failure.
+//   node web/browser_test.mjs [SITE_DIR] [--shots DIR] [--seed N]
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Finger, canvasOrigin, launchPhone, playToResult, readGame, serveSite, sleep, waitInPage } from "./page_session.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const argv = process.argv.slice(2);
+const shotsAt = argv.indexOf("--shots");
+const shots = shotsAt >= 0 ? resolve(argv[shotsAt + 1]) : null;
+const optionValues = new Set([shotsAt + 1, argv.indexOf("--seed") + 1].filter((i) => i > 0));
+const site = resolve(argv.find((a, i) => !a.startsWith("--") && !optionValues.has(i)) || join(here, "..", "build-web", "site"));
+
+const seedAt = argv.indexOf("--seed");
+const seed = seedAt >= 0 ? Number(argv[seedAt + 1]) : 3;
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok: !!ok });
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ` (${detail})` : ""}`);
+  return !!ok;
+}
+
+const consoleErrors = [];
+const server = await serveSite(site);
+const { browser, page, cdp } = await launchPhone();
+page.on("console", (m) => { if (m.type() === "error") consoleErrors.push(m.text()); });
+page.on("pageerror", (e) => consoleErrors.push(`uncaught: ${e.message}`));
+page.on("requestfailed", (r) => consoleErrors.push(`request failed: ${r.url()}`));
+const finger = new Finger(cdp);
+const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`) }); };
+if (shots) await mkdir(shots, { recursive: true });
+
+const firstFrame = () => window.Module && typeof Module._jellyrun_frames === "function" && Module._jellyrun_frames() > 0;
+const centre = async () => {
+  const o = await canvasOrigin(page);
+  return { x: o.x + o.width / 2, y: o.y + o.height / 2 };
+};
+
+try {
+  // A fixed seed: the same roads every run, so a failure can be played again and looked at.
+  await page.goto(`${server.url}?seed=${seed}`, { waitUntil: "load" });
+  const drawn = await waitInPage(page, firstFrame, 60000);
+  const g0 = drawn ? await readGame(page) : null;
+  check("the page draws its first frame", drawn && g0 && g0.state === 0, g0 ? `state ${g0.state}` : "no frame in 60 s");
+  check("a fresh phone starts at level 1", g0 && g0.level === 1, g0 ? `level ${g0.level}` : "");
+  const size = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio };
+  });
+  check("the canvas fills the phone's screen at its pixel density",
+    size.cw === 390 && size.ch === 844 && size.w === 390 * size.dpr && size.h === 844 * size.dpr,
+    `${size.cw}x${size.ch} CSS, ${size.w}x${size.h} pixels`);
+  await sleep(500);
+  await shot("1-start");
+
+  // The autopilot moves the finger and the page gets each move as a real touch: its first
+  // touch starts the level, then it drags to steer until a result panel shows. A failure
+  // is played again (at most three levels) so that the reload below has a raised level
+  // to find.
+  let result = null;
+  let levelBefore = g0 ? g0.level : 1;
+  let dragShot = false;
+  let startedByTouch = false;
+  for (let attempt = 0; attempt < 3 && g0; ++attempt) {
+    result = await playToResult(page, finger, 150000, async (seconds, f) => {
+      if (!startedByTouch && f.down) startedByTouch = (await readGame(page)).state === 1;
+      if (!dragShot && seconds > 4 && f.down) {
+        dragShot = true;
+        await shot("2-drag");
+      }
+    });
+    if (attempt === 0) {
+      check("the first touch starts the level", startedByTouch);
+      check("touch drags play the level to a result panel", result === 2 || result === 3, `state ${result}`);
+    }
+    if (result !== 2 && result !== 3) break;
+    await sleep(1200);  // the panel's animation
+    await shot(result === 2 ? "3-success" : "3-failure");
+    const p = await page.evaluate(() => [Module._jellyrun_continue_point(0), Module._jellyrun_continue_point(1)]);
+    const o = await canvasOrigin(page);
+    await finger.tap(o.x + p[0], o.y + p[1]);
+    const next = await waitInPage(page, () => Module._jellyrun_state() === 0, 10000);
+    const g = await readGame(page);
+    const expected = result === 2 ? levelBefore + 1 : levelBefore;
+    if (!check(`a tap on continue after ${result === 2 ? "a success" : "a failure"} shows level ${expected}`,
+      next && g && g.level === expected, g ? `level ${g.level}` : "")) break;
+    levelBefore = g.level;
+    if (result === 2) break;
+  }
+
+  // The save is copied to IndexedDB after each write; once that is done, a reload must
+  // come back at the same level.
+  const stored = await waitInPage(page, () => Module.jellyrunStorage && Module.jellyrunStorage.persistent &&
+    !Module.jellyrunStorage.busy && !Module.jellyrunStorage.again, 10000);
+  check("the save reaches IndexedDB", stored);
+  await page.reload({ waitUntil: "load" });
+  const again = await waitInPage(page, firstFrame, 60000);
+  const g1 = again ? await readGame(page) : null;
+  check(`after a reload the page shows level ${levelBefore} again`, g1 && g1.level === levelBefore && levelBefore > 1,
+    g1 ? `level ${g1.level}` : "no frame");
+  await shot("4-reloaded");
+  await sleep(500);
+  const c = await centre();
+  await finger.tap(c.x, c.y);
+  check("a tap starts the next level", await waitInPage(page, () => Module._jellyrun_state() === 1, 5000));
+} catch (e) {
+  check("the test ran to its end", false, e.stack || String(e));
+} finally {
+  check("no error in the console", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
+  await browser.close();
+  await server.close();
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
