@@ -86,6 +86,7 @@ void Start(bool persistent) {
   engine::Scene& scene = page->scene;
   try {
     page->game = BuildGameScene(scene, Tuning{});
+    AttachGameFeedback(scene, page->game);
   } catch (const engine::Error& e) {
     ReportToPage(e.what());
     return;

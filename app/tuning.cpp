@@ -93,7 +93,10 @@ void Validate(const Tuning& t) {
   const struct {
     const char* name;
     float value;
-  } positive[] = {{"forwardSpeed", t.forwardSpeed}, {"pieceLength", t.pieceLength}, {"gridSize", t.gridSize}};
+  } positive[] = {{"forwardSpeed", t.forwardSpeed},
+                  {"forwardSpeedEnd", t.forwardSpeedEnd},
+                  {"pieceLength", t.pieceLength},
+                  {"gridSize", t.gridSize}};
   for (const auto& p : positive)
     if (!(p.value > 0.f))
       throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "

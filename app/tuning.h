@@ -41,10 +41,10 @@ struct Tuning {
   // forwardSpeed and countGroup above are the start values of the speed and the group count.
   float firstObstacleTime = 3.5f;  // seconds of running before the first obstacle row
   int rampLevels = 30;
-  float forwardSpeedEnd = 9.1f;
+  float forwardSpeedEnd = 8.9f;
   int countGroupEnd = 9;
   float enemySpacingStart = 1.15f;  // scale of the steps between obstacle rows
-  float enemySpacingEnd = 0.9f;
+  float enemySpacingEnd = 0.92f;
   int pairThresholdStart = 6;      // a row of two or more when a draw from 0 to 10 exceeds it
   int pairThresholdEnd = 5;
   float gateSpacingStart = 12.f;   // units between gates

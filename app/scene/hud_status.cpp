@@ -75,7 +75,8 @@ void HudStatus::LateUpdate() {
   if (paused_ && !logic.isGame) Resume();
   if (paused_) scene().time.timeScale = 0.f;
 
-  const bool counters = logic.isGame || logic.IsOne();
+  // Only during play: the result cards carry the level's figures themselves.
+  const bool counters = logic.isGame;
   hud.piecesText->text = counters ? fmt::format("Jelly {}", game->player->gameJelly.size()) : "";
   hud.pickupsText->text = counters ? fmt::format("Caught {}", figures_.pickups) : "";
   hud.pauseButton->gameObject().SetActive(logic.isGame && !paused_);

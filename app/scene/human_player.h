@@ -49,7 +49,6 @@ class HumanPlayer : public Autopilot {
   std::mt19937 rng_;
   float lane_ = 0.f;       // lane chosen last, units across the road
   float aimSlip_ = 0.f;    // this choice's aim error
-  const void* gateSeen_ = nullptr;
   float gateAlong_ = -1.f;
   float judgedRatio_ = 1.f;
 };

@@ -39,6 +39,7 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"forwardSpeed": -3})", "\"forwardSpeed\" must be greater than 0"},
       {R"({"gridSize": 0})", "\"gridSize\" must be greater than 0"},
       {R"({"pieceLength": -1})", "\"pieceLength\" must be greater than 0"},
+      {R"({"forwardSpeedEnd": 0})", "\"forwardSpeedEnd\" must be greater than 0"},
   };
   for (const Case& c : cases) {
     Tuning tuning;
