@@ -26,6 +26,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/ball_list.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
@@ -43,28 +44,10 @@ struct InputError : engine::Error {
   using engine::Error::Error;
 };
 
-float FiniteNumber(const json& j, const std::string& what) {
-  if (!j.is_number()) throw InputError(what + " must be a number");
-  const double v = j.get<double>();
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-    throw InputError(what + " must be a finite number");
-  return static_cast<float>(v);
-}
-
-Vec3 Triple(const json& j, const std::string& what) {
-  if (!j.is_array() || j.size() != 3) throw InputError(what + " must be an array of three numbers");
-  return Vec3{FiniteNumber(j[0], what + "[0]"), FiniteNumber(j[1], what + "[1]"), FiniteNumber(j[2], what + "[2]")};
-}
-
 float Radius(float r, const std::string& what) {
   if (!(r >= 0.f) || !std::isfinite(r)) throw InputError(what + " must be a finite number of at least 0");
   return r;
 }
-
-struct BallFile {
-  std::optional<float> cellSize;
-  std::optional<float> threshold;
-};
 
 // The whole content of a readable regular file; a directory, FIFO or device is refused before
 // it is opened (reading one would fail midway or block).
@@ -79,42 +62,6 @@ std::string ReadInputFile(const std::string& path) {
   content << in.rdbuf();
   if (in.bad()) throw InputError("cannot read " + path);
   return content.str();
-}
-
-// Reads {"balls": [{"center", "radius", "density", "color"}], "cellSize", "threshold"} into the cluster.
-BallFile ReadBallFile(const std::string& path, MetaballCellCluster& cluster) {
-  json doc;
-  try {
-    doc = json::parse(ReadInputFile(path));
-  } catch (const json::exception& e) {  // syntax errors, and numbers beyond a double (1e999)
-    throw InputError(path + " is not valid JSON: " + e.what());
-  }
-  if (!doc.is_object()) throw InputError(path + ": the top level must be an object");
-  if (!doc.contains("balls") || !doc["balls"].is_array()) throw InputError(path + ": \"balls\" must be an array");
-
-  BallFile out;
-  if (doc.contains("cellSize")) out.cellSize = FiniteNumber(doc["cellSize"], path + ": cellSize");
-  if (doc.contains("threshold")) out.threshold = FiniteNumber(doc["threshold"], path + ": threshold");
-
-  const json& balls = doc["balls"];
-  for (size_t i = 0; i < balls.size(); ++i) {
-    const std::string what = path + ": balls[" + std::to_string(i) + "]";
-    const json& b = balls[i];
-    if (!b.is_object()) throw InputError(what + " must be an object");
-    if (!b.contains("center")) throw InputError(what + " has no center");
-    if (!b.contains("radius")) throw InputError(what + " has no radius");
-    const Vec3 center = Triple(b["center"], what + ".center");
-    const float radius = Radius(FiniteNumber(b["radius"], what + ".radius"), what + ".radius");
-    const float density = b.contains("density") ? FiniteNumber(b["density"], what + ".density") : 1.f;
-    std::optional<engine::Color> color;
-    if (b.contains("color")) {
-      const Vec3 c = Triple(b["color"], what + ".color");
-      color = engine::Color{c.x, c.y, c.z, 1.f};
-    }
-    auto cell = cluster.AddCell(center, 0.f, radius, color);
-    cell->density = density;
-  }
-  return out;
 }
 
 engine::Bounds ParseBounds(const std::string& text) {
@@ -278,7 +225,12 @@ int main(int argc, char** argv) {
     const bool fromText = positionsOpt->count() > 0;
     if (fromFile == fromText) throw InputError("give either a ball list file or --positions, not both or neither");
     if (fromFile) {
-      const BallFile file = ReadBallFile(ballsPath, cluster);
+      BallList file;
+      try {
+        file = ReadBallList(ReadInputFile(ballsPath), ballsPath, cluster);
+      } catch (const BallListError& e) {
+        throw InputError(e.what());
+      }
       if (file.cellSize) cellSize = *file.cellSize;
       if (file.threshold) iso = *file.threshold;
     } else {

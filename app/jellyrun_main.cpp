@@ -15,6 +15,7 @@
 #include "app/scene/human_player.h"
 #include "app/scene/start_level.h"
 #include "app/scene/level_report.h"
+#include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
@@ -42,6 +43,7 @@ struct Options {
   std::string tuning;
   std::string logLevel;
   double at = 0.0;
+  double statsEvery = 0.0;
 };
 
 // A headless run stops at --frames, --levels or the screenshot, else after this many frames.
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--stats-every", o.statsEvery, "print a JSON line of memory figures every SECONDS of wall time")
+      ->check(CLI::PositiveNumber);
   cli.add_option("--seed", o.seed, "seed of the random source (default: unseeded, every level differs)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--data-dir", o.dataDir, "persistent data folder (save file, analytics log)");
@@ -169,6 +173,15 @@ int main(int argc, char** argv) {
   runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
   scene.CreateObject("StopOnSignal")->AddComponent<StopOnSignal>()->stop = [&runner] { runner.RequestStop(); };
   InstallStopSignals();
+  if (o.statsEvery > 0.0) {
+    auto* stats = scene.CreateObject("RunStats")->AddComponent<RunStats>();
+    stats->everySeconds = o.statsEvery;
+    stats->levelsEnded = [report] { return static_cast<int>(report->levels.size()); };
+    stats->emit = [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+  }
 
   int code = runner.Run();
   if (code == 0 && StopSignalReceived() != 0) code = ExitCodeForSignal(StopSignalReceived());

@@ -14,48 +14,27 @@
 using engine::Color;
 using engine::Vec3;
 
-engine::ParticleSystem* Feedback::Burst(const std::string& name) {
+engine::ParticleSystem* Feedback::Burst(const std::string& name, const BurstSpec& spec) {
   engine::GameObject* go = scene().CreateObject(name, &transform());
   auto* ps = go->AddComponent<engine::ParticleSystem>();
   ps->main.playOnAwake = false;
+  ps->burstCount = spec.count;
+  ps->main.startSpeed = spec.speed;
+  ps->main.startSize = spec.size;
+  ps->main.endSize = spec.endSize;
+  ps->main.startLifetime = spec.lifetime;
+  ps->main.gravity = spec.gravity;
+  ps->main.drag = spec.drag;
   return ps;
 }
 
 void Feedback::Awake() {
-  // Pieces flying off: heavy chunks that fall.
-  hitBurst_ = Burst("HitBurst");
-  hitBurst_->burstCount = 26;
-  hitBurst_->main.startSpeed = 5.f;
-  hitBurst_->main.startSize = 0.2f;
-  hitBurst_->main.endSize = 0.05f;
-  hitBurst_->main.startLifetime = 0.7f;
-  hitBurst_->main.gravity = 12.f;
-  hitBurst_->main.drag = 1.f;
-  // A pickup's pop: light sparks that hang in the air.
-  pickupBurst_ = Burst("PickupBurst");
-  pickupBurst_->burstCount = 20;
-  pickupBurst_->main.startSpeed = 3.5f;
-  pickupBurst_->main.startSize = 0.14f;
-  pickupBurst_->main.startLifetime = 0.45f;
-  pickupBurst_->main.gravity = 0.f;
-  pickupBurst_->main.drag = 3.f;
-  // A passed gate: a wide ring of confetti.
-  gateBurst_ = Burst("GateBurst");
-  gateBurst_->burstCount = 40;
-  gateBurst_->main.startSpeed = 6.f;
-  gateBurst_->main.startSize = 0.16f;
-  gateBurst_->main.startLifetime = 0.8f;
-  gateBurst_->main.gravity = 5.f;
-  gateBurst_->main.drag = 2.f;
-  // A gate passed with a loss: a grey puff.
-  failBurst_ = Burst("GateFailBurst");
-  failBurst_->burstCount = 16;
-  failBurst_->main.startSpeed = 2.f;
-  failBurst_->main.startSize = 0.3f;
-  failBurst_->main.endSize = 0.5f;
-  failBurst_->main.startLifetime = 0.6f;
-  failBurst_->main.gravity = -1.f;
-  failBurst_->main.drag = 2.f;
+  // Pieces flying off: heavy chunks that fall; a pickup's pop: light sparks that hang in the
+  // air; a passed gate: a wide ring of confetti; a gate passed with a loss: a grey puff.
+  hitBurst_ = Burst("HitBurst", {26, 5.f, 0.2f, 0.05f, 0.7f, 12.f, 1.f});
+  pickupBurst_ = Burst("PickupBurst", {20, 3.5f, 0.14f, 0.f, 0.45f, 0.f, 3.f});
+  gateBurst_ = Burst("GateBurst", {40, 6.f, 0.16f, 0.f, 0.8f, 5.f, 2.f});
+  failBurst_ = Burst("GateFailBurst", {16, 2.f, 0.3f, 0.5f, 0.6f, -1.f, 2.f});
 
   audio_ = gameObject().AddComponent<engine::AudioSource>();
   hitClip_ = engine::clips::Thump();

@@ -47,7 +47,12 @@ class Feedback : public engine::Component {
   float PulseAlpha() const { return pulseAlpha_; }
 
  private:
-  engine::ParticleSystem* Burst(const std::string& name);
+  // One kind of burst: particles per burst, their speed, start and end size, life, gravity, drag.
+  struct BurstSpec {
+    int count;
+    float speed, size, endSize, lifetime, gravity, drag;
+  };
+  engine::ParticleSystem* Burst(const std::string& name, const BurstSpec& spec);
   void Emit(engine::ParticleSystem* ps, const engine::Vec3& where, const engine::Color& from, const engine::Color& to);
 
   engine::ParticleSystem* hitBurst_ = nullptr;

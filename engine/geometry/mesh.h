@@ -2,6 +2,7 @@
 // Mesh data on the CPU, with no GL in it. The renderer uploads a mesh when its
 // version changes (every setter bumps it), so a mesh rebuilt every frame is sent once per frame.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,8 +37,25 @@ struct Bounds {
   bool operator==(const Bounds&) const = default;
 };
 
+// Counts the meshes alive in the process (soak runs watch it for leaks); a member of Mesh, so
+// Mesh keeps its implicit copy and move.
+class LiveMeshCount {
+ public:
+  LiveMeshCount() { ++count_; }
+  LiveMeshCount(const LiveMeshCount&) { ++count_; }
+  LiveMeshCount& operator=(const LiveMeshCount&) = default;
+  ~LiveMeshCount() { --count_; }
+  static size_t Count() { return count_; }
+
+ private:
+  static inline size_t count_ = 0;
+};
+
 class Mesh {
  public:
+  // Meshes alive in the process.
+  static size_t LiveCount() { return LiveMeshCount::Count(); }
+
   std::vector<Vec3> vertices;
   std::vector<Vec3> normals;
   std::vector<Vec2> uv;
@@ -61,6 +79,7 @@ class Mesh {
 
  private:
   uint64_t version_ = 1;
+  LiveMeshCount live_;
 };
 
 inline void Mesh::RecalculateBounds() {

@@ -19,6 +19,7 @@
 #include "engine/render/renderer.h"
 #include "engine/services/data_folder.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
@@ -173,9 +174,13 @@ TEST_F(GameLook, RestartFromThePauseOverlayBuildsTheSameLevelAgain) {
   Tap({270.f, 400.f});
   RunFor(2.0);
   const int level = game_.gameLogic->Level();
-  game_.hudStatus->Pause();
+  // Touches, as a player gives them: the pause button, then the overlay's restart.
+  auto centre = [](const engine::Button* b) { return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center(); };
+  Tap(centre(game_.hud->pauseButton));
   RunFor(0.1);
-  game_.hudStatus->Restart();
+  ASSERT_TRUE(game_.hudStatus->IsPaused());
+  EXPECT_FALSE(game_.player->IsDown()) << "the pause touch steered the blob";
+  Tap(centre(game_.hud->restartButton));
   RunFor(1.5);
   EXPECT_FALSE(game_.hudStatus->IsPaused());
   EXPECT_FALSE(game_.gameLogic->isGame);
