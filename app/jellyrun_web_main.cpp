@@ -40,9 +40,11 @@ struct Page {
   GameScene game;
   std::unique_ptr<engine::AppRunner> runner;
   Autopilot* coach = nullptr;
+  float coachStep = 0.f;  // the autopilot's own finger step per frame
 };
 
 Page* page = nullptr;
+bool fixedStep = false;
 
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
@@ -57,6 +59,10 @@ EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
 });
 
 void Frame() {
+  // The autopilot's finger step is per frame; on a slow machine it gets the step a finger
+  // would cover in the time one frame takes, so it is not slower than a hand.
+  if (page->coach)
+    page->coach->maxFingerStep = page->coachStep * std::max(1.f, page->scene.time.unscaledDeltaTime * 60.f);
   if (page->runner->Frame()) return;
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
@@ -85,6 +91,7 @@ void Start(bool persistent) {
     return;
   }
   engine::AppOptions options;
+  options.fixedFrameTime = fixedStep;
   options.width = scene.screen.width;
   options.height = scene.screen.height;
   page->runner = std::make_unique<engine::AppRunner>(scene, options);
@@ -151,6 +158,7 @@ EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
   if (on && !page->coach) {
     page->coach = page->scene.CreateObject("Coach")->AddComponent<Autopilot>();
     page->coach->game = &page->game;
+    page->coachStep = page->coach->maxFingerStep;
     page->coach->emit = [](const engine::PointerEvent& e) {
       double w = 0, h = 0;
       emscripten_get_element_css_size("#canvas", &w, &h);
@@ -170,6 +178,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Jelly Run in a browser"};
   long long seed = -1;
   cli.add_option("--seed", seed, "seed of the random source (default: unseeded)")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--fixed-step", fixedStep, "advance the game by 1/60 s every frame, however long a frame takes");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -41,8 +41,9 @@ const centre = async () => {
 };
 
 try {
-  // A fixed seed: the same roads every run, so a failure can be played again and looked at.
-  await page.goto(`${server.url}?seed=${seed}`, { waitUntil: "load" });
+  // A fixed seed and a fixed game step: the same roads and the same play every run, on a
+  // slow machine as on a fast one.
+  await page.goto(`${server.url}?seed=${seed}&fixed-step`, { waitUntil: "load" });
   const drawn = await waitInPage(page, firstFrame, 60000);
   const g0 = drawn ? await readGame(page) : null;
   check("the page draws its first frame", drawn && g0 && g0.state === 0, g0 ? `state ${g0.state}` : "no frame in 60 s");
@@ -67,13 +68,14 @@ try {
   let dragShot = false;
   let startedByTouch = false;
   for (let attempt = 0; attempt < 3 && g0; ++attempt) {
-    result = await playToResult(page, 240000, async (seconds, down, state) => {
+    result = await playToResult(page, 600000, async (seconds, down, state) => {
       if (!startedByTouch && down) startedByTouch = state === 1;
       if (!dragShot && seconds > 4 && down) {
         dragShot = true;
         await shot("2-drag");
       }
     });
+    if (result !== 2 && result !== 3) await shot("3-no-result");
     if (attempt === 0) {
       check("the first touch starts the level", startedByTouch);
       check("touch drags play the level to a result panel", result === 2 || result === 3, `state ${result}`);
@@ -161,9 +163,9 @@ try {
     const o = await canvasOrigin(page);
     await finger.tap(o.x + r[0], o.y + r[1]);
   }
-  await sleep(1200);
+  const resumed = await waitInPage(page, (from) => Module._jellyrun_game_time() > from + 0.25, 30000, t2);
   const t3 = await gameTime();
-  check("a tap on resume goes on with the level", t3 - t2 > 0.5, `game time ${t2.toFixed(2)} -> ${t3.toFixed(2)}`);
+  check("a tap on resume goes on with the level", resumed, `game time ${t2.toFixed(2)} -> ${t3.toFixed(2)}`);
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
