@@ -4,9 +4,12 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -37,8 +40,6 @@ struct Page {
   GameScene game;
   std::unique_ptr<engine::AppRunner> runner;
   Autopilot* coach = nullptr;
-  float coachStep = 0.f;       // the autopilot's own finger step per frame
-  int coachFramesWaited = 0;   // frames since it last looked
 };
 
 Page* page = nullptr;
@@ -49,29 +50,13 @@ EM_JS(void, ReportToPage, (const char* message), {
   if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
 });
 
-// The autopilot's finger moves wait in `moves` until the test takes them; `busy` is set
-// while it plays them back as touches.
+// The autopilot's finger goes to the page's Module.jellyrunCoachSink (the browser test's),
+// which turns each move into a touch event on the canvas.
 EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
-  var coach = Module.jellyrunCoach = Module.jellyrunCoach || {moves: [], busy: false};
-  coach.moves.push([phase, x, y]);
-});
-
-EM_JS(int, CoachMovesDelivered, (), {
-  var coach = Module.jellyrunCoach;
-  return !coach || (!coach.busy && coach.moves.length === 0) ? 1 : 0;
+  if (typeof Module.jellyrunCoachSink === "function") Module.jellyrunCoachSink(phase, x, y);
 });
 
 void Frame() {
-  // The autopilot looks at the game again only once its last moves have come back as
-  // touches, so it never steers on a picture that is frames old.
-  // It then moves the finger as far as it would have in the frames it sat out, so the
-  // finger keeps the autopilot's speed.
-  if (page->coach) {
-    const bool delivered = CoachMovesDelivered() != 0;
-    page->coach->maxFingerStep = page->coachStep * static_cast<float>(1 + page->coachFramesWaited);
-    page->coachFramesWaited = delivered ? 0 : page->coachFramesWaited + 1;
-    page->coach->enabled = delivered;
-  }
   if (page->runner->Frame()) return;
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
@@ -84,6 +69,14 @@ void Start(bool persistent) {
 
   page = new Page;
   engine::Scene& scene = page->scene;
+  // The screen is the canvas in device pixels; the scene derives its render resolution from
+  // it when it is built, as the desktop program does from its window size.
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  scene.screen.width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+  scene.screen.height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+  scene.screen.SetResolution(scene.screen.width, scene.screen.height);
   try {
     page->game = BuildGameScene(scene, Tuning{});
     AttachGameFeedback(scene, page->game);
@@ -92,6 +85,8 @@ void Start(bool persistent) {
     return;
   }
   engine::AppOptions options;
+  options.width = scene.screen.width;
+  options.height = scene.screen.height;
   page->runner = std::make_unique<engine::AppRunner>(scene, options);
   page->runner->rendererReady.Add([&scene](engine::Renderer& renderer) {
     scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
@@ -114,19 +109,30 @@ EMSCRIPTEN_KEEPALIVE long jellyrun_frames() { return page && page->runner ? page
 
 EMSCRIPTEN_KEEPALIVE int jellyrun_level() { return page && page->game.gameLogic ? page->game.gameLogic->Level() : 0; }
 
-// 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel.
+// Scaled game time in seconds (it stands still while the game is paused).
+EMSCRIPTEN_KEEPALIVE double jellyrun_game_time() { return page ? page->scene.time.time : 0.0; }
+
+// 0 waiting for the first touch, 1 playing, 2 a success panel, 3 a failure panel, 4 paused.
 EMSCRIPTEN_KEEPALIVE int jellyrun_state() {
   if (!page || !page->game.gameLogic) return -1;
   const GameLogic& logic = *page->game.gameLogic;
-  if (logic.isGame) return 1;
+  if (logic.isGame) {
+    const engine::GameObject* pause = page->game.hud ? page->game.hud->pausePanel : nullptr;
+    return pause && pause->ActiveInHierarchy() ? 4 : 1;
+  }
   if (logic.IsOne()) return logic.LastResult() ? 2 : 3;
   return 0;
 }
 
-// The centre of the shown continue button in CSS pixels of the canvas, or -1s.
-EMSCRIPTEN_KEEPALIVE double jellyrun_continue_point(int axis) {
+// The centre of a shown button in CSS pixels of the canvas (axis 0 x, 1 y), or -1: which 0
+// is the result panel's continue button, 1 the pause overlay's resume button.
+EMSCRIPTEN_KEEPALIVE double jellyrun_button_point(int which, int axis) {
   if (!page || !page->game.hud) return -1;
-  for (engine::Button* button : {page->game.hud->successContinue, page->game.hud->failureContinue}) {
+  const content::Hud& hud = *page->game.hud;
+  const std::vector<engine::Button*> buttons =
+      which == 0 ? std::vector<engine::Button*>{hud.successContinue, hud.failureContinue}
+                 : std::vector<engine::Button*>{hud.resumeButton};
+  for (engine::Button* button : buttons) {
     if (!button || !button->gameObject().ActiveInHierarchy()) continue;
     const engine::Vec2 c = button->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
     double w = 0, h = 0;
@@ -137,16 +143,14 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_continue_point(int axis) {
   return -1;
 }
 
-// On: the autopilot steers, and its finger's events go to the page (in CSS pixels of the
-// canvas, phase 0 down, 1 drag, 2 up) to come back as real touches. Off: it lifts the finger
-// and goes.
+// On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the
+// canvas, phase 0 down, 1 drag, 2 up) to come back as touch events. Off: it lifts the
+// finger and goes.
 EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
   if (!page) return;
   if (on && !page->coach) {
     page->coach = page->scene.CreateObject("Coach")->AddComponent<Autopilot>();
     page->coach->game = &page->game;
-    page->coachStep = page->coach->maxFingerStep;
-    page->coachFramesWaited = 0;
     page->coach->emit = [](const engine::PointerEvent& e) {
       double w = 0, h = 0;
       emscripten_get_element_css_size("#canvas", &w, &h);

@@ -151,16 +151,18 @@ engine::FrameTask Player::Move() {
     followCamera.distance = followPoint.distance + engine::Clamp(currentDistanceCamera, 0.f, camDistance);
     interpolation->GetFollowerPosition(followCamera);
 
-    currentHorizontalOffset += horizontalSpeed * dt * (horizontalOffset - currentHorizontalOffset);
+    // Each easing step goes at most all the way to its target: on a slow frame (a phone at a
+    // few frames a second) a larger step would overshoot, and swing wider every frame.
+    currentHorizontalOffset += engine::Clamp01(horizontalSpeed * dt) * (horizontalOffset - currentHorizontalOffset);
     const Vec3 side = engine::SideVector(followPoint.direction);
     if (playerT) playerT->SetPosition(followPoint.position + currentHorizontalOffset * side);
 
-    currentRotate += speedRotare * dt * (0.f - currentRotate);
+    currentRotate += engine::Clamp01(speedRotare * dt) * (0.f - currentRotate);
     const Vec3 facing = TurnAboutY(followPoint.direction, -currentRotate);
     if (playerT) playerT->SetRotation(engine::LookRotation(-facing, engine::kUp));
 
     if (!isMoveHorizontal && !isDown) {
-      SetRatio(Ratio() + ratioKof * dt * (1.f - Ratio()));
+      SetRatio(Ratio() + engine::Clamp01(ratioKof * dt) * (1.f - Ratio()));
       SetValues();
     }
     SetCameraFollower();
@@ -176,7 +178,7 @@ void Player::SetProgress(float fill) {
 void Player::SetCameraFollower() {
   if (!cameraParentT) return;
   const float dt = time().deltaTime;
-  horizontalCamOffset += (currentHorizontalOffset - horizontalCamOffset) * dt * speedCameraMove;
+  horizontalCamOffset += (currentHorizontalOffset - horizontalCamOffset) * engine::Clamp01(dt * speedCameraMove);
   cameraParentT->SetPosition(followPoint.position + horizontalCamOffset * engine::SideVector(followPoint.direction));
   const engine::Quat target = engine::LookRotation(followCamera.position - followPoint.position, engine::kUp);
   cameraParentT->SetRotation(RotateTowards(cameraParentT->Rotation(), target, dt * speedCameraRotate));
@@ -247,7 +249,7 @@ void Player::SetValues() {
 engine::FrameTask Player::VolumeAnim() {
   isVolumeAnim = true;
   while (currentVolume > Volume() + 0.01f || currentVolume < Volume() - 0.01f) {
-    currentVolume += (Volume() - currentVolume) * time().deltaTime * volumeSpeed;
+    currentVolume += (Volume() - currentVolume) * engine::Clamp01(time().deltaTime * volumeSpeed);
     SetValues();
     co_await engine::NextFrame();
   }

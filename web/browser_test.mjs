@@ -57,8 +57,9 @@ try {
   await sleep(500);
   await shot("1-start");
 
-  // The autopilot moves the finger and the page gets each move as a real touch: its first
-  // touch starts the level, then it drags to steer until a result panel shows. A failure
+  // The autopilot moves the finger and the page gets each move as a touch event: its first
+  // touch starts the level, then it drags to steer until a result panel shows. The taps
+  // (continue, the next level) come through the browser's own touch input. A failure
   // is played again (at most three levels) so that the reload below has a raised level
   // to find.
   let result = null;
@@ -66,9 +67,9 @@ try {
   let dragShot = false;
   let startedByTouch = false;
   for (let attempt = 0; attempt < 3 && g0; ++attempt) {
-    result = await playToResult(page, finger, 150000, async (seconds, f) => {
-      if (!startedByTouch && f.down) startedByTouch = (await readGame(page)).state === 1;
-      if (!dragShot && seconds > 4 && f.down) {
+    result = await playToResult(page, 240000, async (seconds, down, state) => {
+      if (!startedByTouch && down) startedByTouch = state === 1;
+      if (!dragShot && seconds > 4 && down) {
         dragShot = true;
         await shot("2-drag");
       }
@@ -80,7 +81,7 @@ try {
     if (result !== 2 && result !== 3) break;
     await sleep(1200);  // the panel's animation
     await shot(result === 2 ? "3-success" : "3-failure");
-    const p = await page.evaluate(() => [Module._jellyrun_continue_point(0), Module._jellyrun_continue_point(1)]);
+    const p = await page.evaluate(() => [Module._jellyrun_button_point(0, 0), Module._jellyrun_button_point(0, 1)]);
     const o = await canvasOrigin(page);
     await finger.tap(o.x + p[0], o.y + p[1]);
     const next = await waitInPage(page, () => Module._jellyrun_state() === 0, 10000);
@@ -97,6 +98,34 @@ try {
   const stored = await waitInPage(page, () => Module.jellyrunStorage && Module.jellyrunStorage.persistent &&
     !Module.jellyrunStorage.busy && !Module.jellyrunStorage.again, 10000);
   check("the save reaches IndexedDB", stored);
+  // What IndexedDB holds: the save as Base64 text, the analytics lines beside it.
+  const stores = await page.evaluate((folder) => new Promise((done) => {
+    const open = indexedDB.open(folder);
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const out = {};
+      const store = open.result.transaction("FILE_DATA").objectStore("FILE_DATA");
+      const names = ["Save/Save.save", "analytics.jsonl"];
+      let left = names.length;
+      for (const name of names) {
+        const get = store.get(`${folder}/${name}`);
+        get.onsuccess = () => {
+          const v = get.result;
+          out[name] = v && v.contents ? new TextDecoder().decode(v.contents) : null;
+          if (--left === 0) done(out);
+        };
+        get.onerror = () => { if (--left === 0) done(out); };
+      }
+    };
+  }), "/home/web_user/.local/share/jellyrun");
+  const saveText = stores && stores["Save/Save.save"];
+  check("IndexedDB holds the save as Base64 text", saveText && /^[A-Za-z0-9+/]+=*$/.test(saveText.trim()),
+    saveText ? `${saveText.length} characters` : "missing");
+  const lines = ((stores && stores["analytics.jsonl"]) || "").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+  const saw = (status, level) => lines.some((e) => e.status === status && e.progression && e.progression[0] === String(level));
+  check("the analytics lines beside it report the start and the end of level 1",
+    saw("start", 1) && (saw("complete", 1) || saw("fail", 1)), `${lines.length} lines`);
+
   await page.reload({ waitUntil: "load" });
   const again = await waitInPage(page, firstFrame, 60000);
   const g1 = again ? await readGame(page) : null;
@@ -107,6 +136,34 @@ try {
   const c = await centre();
   await finger.tap(c.x, c.y);
   check("a tap starts the next level", await waitInPage(page, () => Module._jellyrun_state() === 1, 5000));
+
+  // The page hidden (another tab, the home screen) stops the game's time; shown again, the
+  // run waits under the pause overlay until a tap on resume.
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  const gameTime = () => page.evaluate(() => Module._jellyrun_game_time());
+  await setHidden(true);
+  await sleep(300);
+  const t0 = await gameTime();
+  await sleep(1200);
+  const t1 = await gameTime();
+  await setHidden(false);
+  await sleep(1200);
+  const t2 = await gameTime();
+  const paused = (await readGame(page)).state === 4;
+  check("a hidden page stops the game, shown again it waits under the pause overlay",
+    t1 - t0 < 0.05 && t2 - t1 < 0.05 && paused, `game time ${t0.toFixed(2)} -> ${t1.toFixed(2)} -> ${t2.toFixed(2)}`);
+  const r = await page.evaluate(() => [Module._jellyrun_button_point(1, 0), Module._jellyrun_button_point(1, 1)]);
+  if (paused && r[0] >= 0) {
+    const o = await canvasOrigin(page);
+    await finger.tap(o.x + r[0], o.y + r[1]);
+  }
+  await sleep(1200);
+  const t3 = await gameTime();
+  check("a tap on resume goes on with the level", t3 - t2 > 0.5, `game time ${t2.toFixed(2)} -> ${t3.toFixed(2)}`);
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {

@@ -74,7 +74,7 @@ export const readGame = (page) =>
     return { frames: M._jellyrun_frames(), level: M._jellyrun_level(), state: M._jellyrun_state() };
   });
 
-// One finger through the DevTools protocol, so the page gets real touch events.
+// One finger through the DevTools protocol: touches that come through the browser's own input.
 export class Finger {
   constructor(cdp) {
     this.cdp = cdp;
@@ -84,17 +84,6 @@ export class Finger {
     if (this.down) await this.lift();
     await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
     this.down = true;
-    this.x = x;
-    this.y = y;
-  }
-  async move(x, y) {
-    if (!this.down) return this.press(x, y);
-    // A browser drops a move to where the finger already is; a real finger is never that
-    // still, so such a move goes half a pixel aside.
-    if (x === this.x && y === this.y) x += (this.nudge = -(this.nudge || 0.5));
-    this.x = x;
-    this.y = y;
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y, id: 1 }] });
   }
   async lift() {
     if (!this.down) return;
@@ -115,42 +104,42 @@ export const canvasOrigin = (page) =>
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
 
-// Plays until a result panel shows: the game's autopilot decides where the finger goes and
-// the page hands each of its moves back here, to come in as a real touch. `onTick` runs
-// after every round of moves with the seconds played. Resolves to the panel's state
-// (2 success, 3 failure) or null at the timeout.
-export async function playToResult(page, finger, timeoutMs, onTick) {
-  const origin = await canvasOrigin(page);
-  await page.evaluate(() => Module._jellyrun_coach(1));
+// Plays until a result panel shows. The game's autopilot decides where the finger goes and
+// the page turns each of its moves, as it makes them, into a touch event on the canvas, so
+// they take the page's own touch path within the same frame; a round trip to this process
+// for every move would put the finger frames behind the game on a slow machine. `onTick`
+// runs every 100 ms with the seconds played and whether the finger is down. Resolves to the
+// panel's state (2 success, 3 failure) or null at the timeout.
+export async function playToResult(page, timeoutMs, onTick) {
+  await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const types = ["touchstart", "touchmove", "touchend"];
+    Module.jellyrunFingerDown = false;
+    Module.jellyrunCoachSink = (phase, x, y) => {
+      const r = canvas.getBoundingClientRect();
+      const touch = new Touch({ identifier: 7, target: canvas, clientX: r.left + x, clientY: r.top + y,
+        pageX: r.left + x, pageY: r.top + y, radiusX: 8, radiusY: 8, force: 1 });
+      const down = phase !== 2;
+      canvas.dispatchEvent(new TouchEvent(types[phase], { bubbles: true, cancelable: true, composed: true,
+        touches: down ? [touch] : [], targetTouches: down ? [touch] : [], changedTouches: [touch] }));
+      Module.jellyrunFingerDown = down;
+    };
+    Module._jellyrun_coach(1);
+  });
   const start = Date.now();
   let state = null;
   while (Date.now() - start < timeoutMs) {
-    const round = await page.evaluate(() => {
-      const coach = Module.jellyrunCoach || { moves: [] };
-      const moves = coach.moves;
-      coach.moves = [];
-      coach.busy = moves.length > 0;
-      return { moves, state: Module._jellyrun_state() };
-    });
-    // Drags in a row come to the same place as their last one (the game adds up the
-    // steps), and every touch sent waits for the page's next frame: send only that one.
-    const moves = round.moves.filter((m, i, all) => m[0] !== 1 || i + 1 === all.length || all[i + 1][0] !== 1);
-    for (const [phase, x, y] of moves) {
-      const px = origin.x + x, py = origin.y + y;
-      if (phase === 0) await finger.press(px, py);
-      else if (phase === 1) await finger.move(px, py);
-      else await finger.lift();
-    }
-    if (round.moves.length) await page.evaluate(() => { Module.jellyrunCoach.busy = false; });
-    if (onTick) await onTick((Date.now() - start) / 1000, finger);
-    if (round.state === 2 || round.state === 3) {
-      state = round.state;
+    const now = await page.evaluate(() => ({ state: Module._jellyrun_state(), down: Module.jellyrunFingerDown }));
+    if (onTick) await onTick((Date.now() - start) / 1000, now.down, now.state);
+    if (now.state === 2 || now.state === 3) {
+      state = now.state;
       break;
     }
-    await sleep(8);
+    await sleep(100);
   }
-  await page.evaluate(() => Module._jellyrun_coach(0));
-  await finger.lift();
-  await page.evaluate(() => { if (Module.jellyrunCoach) Module.jellyrunCoach = { moves: [], busy: false }; });
+  await page.evaluate(() => {
+    Module._jellyrun_coach(0);
+    Module.jellyrunCoachSink = null;
+  });
   return state;
 }

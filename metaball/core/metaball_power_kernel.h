@@ -11,11 +11,12 @@
 namespace metaball_detail {
 
 // One ball over one layer. Rows y0..y1 of the layer are zeroed before the call (rows the ball cannot
-// reach are skipped inside). Rows and coordinates are padded past the grid by at least eight
-// points, so a group of points may run over a row's last point; the lanes past the span add +0.
+// reach are skipped inside). Rows and both coordinate lists are padded past the grid by at least
+// eight entries, so a group of points (or rows) may run over the last one; the lanes past the span
+// add +0.
 struct PowerLayerJob {
   const float* coordX = nullptr;  // grid x coordinates, padded
-  const float* coordY = nullptr;  // grid y coordinates
+  const float* coordY = nullptr;  // grid y coordinates, padded
   float* const* rows = nullptr;   // power rows of the layer, by y
   // Weighted colour rows of the layer by channel (red, green, blue x power, and power), or null.
   float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};

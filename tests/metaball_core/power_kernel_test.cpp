@@ -53,9 +53,9 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
     // Some layers lie far from the origin, where the coordinates themselves round coarsely.
     const float shift = round % 4 == 3 ? 3000.f : 0.f;
     const float cell = 0.02f + 0.2f * unit(rng), origin = -0.5f * nx * cell + shift;
-    std::vector<float> coordX(nx + 8), coordY(ny);
+    std::vector<float> coordX(nx + 8), coordY(ny + 8);
     for (int i = 0; i < nx + 8; ++i) coordX[i] = static_cast<float>(i) * cell + origin;
-    for (int i = 0; i < ny; ++i) coordY[i] = static_cast<float>(i) * cell - 0.5f * ny * cell;
+    for (int i = 0; i < ny + 8; ++i) coordY[i] = static_cast<float>(i) * cell - 0.5f * ny * cell;
     std::vector<PowerLayerJob> jobs(1 + rng() % 6);
     for (PowerLayerJob& j : jobs) {
       j.coordX = coordX.data();

@@ -174,6 +174,31 @@ TEST(PlayerRun, BlobFollowsTheOffsetAlongTheSideVectorAndTheRigLagsBehind) {
   EXPECT_NEAR(s.blob->transform().Position().z, p.followPoint.position.z, 1e-4f);
 }
 
+// A phone that draws a few frames a second: every easing (offset, yaw, camera) still moves
+// toward its target and never past it, so nothing swings wider from frame to frame.
+TEST(PlayerRun, SlowFramesEaseWithoutOvershooting) {
+  PlayerScene s;
+  s.Initialize(StraightRoad(400.f));
+  s.Start();
+  Player& p = *s.player;
+  p.SetInput({0.f, 0.f});
+  p.SetInput({-0.5f * p.ScreenView().x, 0.f});
+  const float target = p.HorizontalOffset();
+  ASSERT_GT(target, 0.f);
+  engine::HeadlessRunner slow{s.scene, 1.f / 3.f};  // the longest frame the engine passes on
+  float previous = p.CurrentHorizontalOffset();
+  for (int i = 0; i < 12 && p.isMove; ++i) {
+    slow.Frame();
+    const float now = p.CurrentHorizontalOffset();
+    EXPECT_GE(now, previous - 1e-6f);
+    EXPECT_LE(now, target + 1e-5f);
+    EXPECT_LE(std::abs(p.CurrentRotate()), p.maxRotare + 1e-4f);
+    EXPECT_LE(std::abs(s.rig->Position().x), target + 1e-4f);
+    previous = now;
+  }
+  EXPECT_NEAR(p.CurrentHorizontalOffset(), target, 1e-4f);
+}
+
 TEST(PlayerRun, YawDecaysWhileTheFingerStaysDown) {
   PlayerScene s;
   s.Initialize(StraightRoad(200.f));
