@@ -19,3 +19,10 @@ elseif(JELLYRUN_SANITIZE)
   add_compile_options(${JELLYRUN_SANITIZER_FLAGS} -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Seconds a test may take: whole autopilot runs take several times longer instrumented.
+if(JELLYRUN_SANITIZE)
+  set(JELLYRUN_TEST_TIMEOUT 1200)
+else()
+  set(JELLYRUN_TEST_TIMEOUT 300)
+endif()
