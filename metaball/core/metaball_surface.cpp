@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_power_kernel.h"
+#include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,6 +171,9 @@ struct Extractor {
   size_t vertexCount = 0;
   size_t triCount = 0;
   size_t pendingCount = 0;
+  // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
+  VertexBatchComputer wide = nullptr;
+  VertexBatchParams wideParams;
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -181,6 +186,19 @@ struct Extractor {
     Grow(s.edgeVertex, 2 * layerSize);
     // Room for every edge of a layer, so noting one needs no check.
     Grow(s.pending, layerSize);
+    if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
+      wide = kEightWideVertexBatch;
+      wideParams.threshold = T;
+      wideParams.gradientMin = kGradientNormalizeMin;
+      wideParams.normalMin = kNormalEpsilon;
+      for (int a = 0; a < 3; ++a) {
+        wideParams.uDir[a] = in.uDir[a];
+        wideParams.vDir[a] = in.vDir[a];
+        wideParams.uvOffset[a] = in.uvOffset[a];
+      }
+      wideParams.reverse = in.bReverse;
+      wideParams.withColor = in.colorRows[0] != nullptr;
+    }
   }
 
   template <class U>
@@ -342,18 +360,9 @@ struct Extractor {
   }
 
   // Vertices in batches: the inputs of a batch are gathered into one array per quantity, then a
-  // plain loop over those arrays (which the compiler vectorises) computes every attribute.
-  static constexpr int kBatch = 64;
-  struct Batch {
-    alignas(16) float pa[kBatch], pb[kBatch];
-    alignas(16) float ax[kBatch], ay[kBatch], az[kBatch], bx[kBatch], by[kBatch], bz[kBatch];
-    alignas(16) float gax[kBatch], gay[kBatch], gaz[kBatch], gbx[kBatch], gby[kBatch], gbz[kBatch];
-    alignas(16) float ca[4][kBatch], cb[4][kBatch];
-    alignas(16) float t[kBatch];
-    alignas(16) float px[kBatch], py[kBatch], pz[kBatch], u[kBatch], v[kBatch];
-    alignas(16) float nx[kBatch], ny[kBatch], nz[kBatch];
-    alignas(16) float col[3][kBatch], white[kBatch];
-  };
+  // plain loop over those arrays computes every attribute.
+  static constexpr int kBatch = kVertexBatch;
+  using Batch = VertexBatch;
 
   void Gather(Batch& B, size_t first, int n, bool withColor) const {
     for (int i = 0; i < n; ++i) {
@@ -388,7 +397,7 @@ struct Extractor {
   }
 
   void Compute(Batch& B, int n, bool withColor) const {
-    int i = 0;
+    int i = wide ? wide(B, wideParams, n) : 0;
 #if defined(__SSE2__)
     const __m128 T4 = _mm_set1_ps(T), one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
     const __m128 gradMin = _mm_set1_ps(kGradientNormalizeMin), normalMin = _mm_set1_ps(kNormalEpsilon);
@@ -525,9 +534,18 @@ struct Extractor {
   }
 };
 
+// The first n entries of the scratch list `from` become the mesh list `out`. When the mesh list
+// already holds room for n entries the two buffers trade places instead of being copied: the
+// scratch keeps a buffer as large as the one it gave away, so the next build of a similar size
+// allocates nothing either.
 template <class T>
-void AssignPrefix(std::vector<T>& out, const std::vector<T>& from, size_t n) {
-  out.assign(from.begin(), from.begin() + n);
+void TakePrefix(std::vector<T>& out, std::vector<T>& from, size_t n) {
+  if (out.capacity() >= n && from.size() >= n) {
+    out.swap(from);
+    out.resize(n);
+  } else {
+    out.assign(from.begin(), from.begin() + n);
+  }
 }
 
 }  // namespace
@@ -550,22 +568,22 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   const size_t V = ex.vertexCount;
   // Three vertices or fewer make no triangles.
   if (V <= 3) ex.triCount = 0;
-  AssignPrefix(mesh.vertices, s.positions, V);
-  AssignPrefix(mesh.uv, s.uv, V);
+  TakePrefix(mesh.vertices, s.positions, V);
+  TakePrefix(mesh.uv, s.uv, V);
   if (in.colorRows[0]) {
-    AssignPrefix(mesh.colors, s.colors, V);
+    TakePrefix(mesh.colors, s.colors, V);
   } else {
     mesh.colors.clear();
   }
-  AssignPrefix(mesh.normals, s.normals, V);
+  TakePrefix(mesh.normals, s.normals, V);
   if (in.bReverse) {
     mesh.triangles.assign(std::make_reverse_iterator(s.triangles.begin() + ex.triCount),
                           std::make_reverse_iterator(s.triangles.begin()));
   } else {
-    AssignPrefix(mesh.triangles, s.triangles, ex.triCount);
+    TakePrefix(mesh.triangles, s.triangles, ex.triCount);
   }
   if (in.withSkin) {
-    AssignPrefix(mesh.boneWeights, s.boneWeights, V);
+    TakePrefix(mesh.boneWeights, s.boneWeights, V);
   } else {
     mesh.boneWeights.clear();
   }

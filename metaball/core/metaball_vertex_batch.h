@@ -1,0 +1,44 @@
+#pragma once
+// A batch of surface vertices in the form the attribute pass computes them: one array per
+// quantity. The batch is gathered by the surface pass; its attributes are computed four wide
+// there, or eight wide by the AVX2 file, with the same correctly rounded operations in the same
+// order, so both give the same bits.
+//
+// Included by the AVX2 file: plain records only, nothing inline with external linkage.
+
+namespace metaball_detail {
+
+constexpr int kVertexBatch = 64;
+
+struct VertexBatch {
+  alignas(32) float pa[kVertexBatch], pb[kVertexBatch];
+  alignas(32) float ax[kVertexBatch], ay[kVertexBatch], az[kVertexBatch];
+  alignas(32) float bx[kVertexBatch], by[kVertexBatch], bz[kVertexBatch];
+  alignas(32) float gax[kVertexBatch], gay[kVertexBatch], gaz[kVertexBatch];
+  alignas(32) float gbx[kVertexBatch], gby[kVertexBatch], gbz[kVertexBatch];
+  alignas(32) float ca[4][kVertexBatch], cb[4][kVertexBatch];
+  alignas(32) float t[kVertexBatch];
+  alignas(32) float px[kVertexBatch], py[kVertexBatch], pz[kVertexBatch], u[kVertexBatch], v[kVertexBatch];
+  alignas(32) float nx[kVertexBatch], ny[kVertexBatch], nz[kVertexBatch];
+  alignas(32) float col[3][kVertexBatch];
+};
+
+// What every vertex of a build shares.
+struct VertexBatchParams {
+  float threshold = 0.f;
+  float gradientMin = 0.f;  // squared length below which a point's gradient is left unscaled
+  float normalMin = 0.f;    // length below which a normal becomes zero
+  float uDir[3] = {0.f, 0.f, 0.f}, vDir[3] = {0.f, 0.f, 0.f}, uvOffset[3] = {0.f, 0.f, 0.f};
+  bool reverse = false;  // normals along the gradient instead of against it
+  bool withColor = false;
+};
+
+// Computes the attributes of the first vertices of the batch in groups of eight and returns how
+// many it did (a multiple of eight, at most n); the caller does the rest.
+using VertexBatchComputer = int (*)(VertexBatch& b, const VertexBatchParams& p, int n);
+
+// The eight-wide computer, or null where the compiler cannot build it. Use it only where the
+// eight-wide power kernel is the active one (the processor then runs it).
+extern const VertexBatchComputer kEightWideVertexBatch;
+
+}  // namespace metaball_detail
