@@ -96,8 +96,9 @@ TEST_F(JellyrunCli, SameSeedPlaysTheSameLevel) {
 
 TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   // A broken GL driver setup would make any GL context fail, so a finished level proves that
-  // none was made; the report matches the rendered run of the same seed.
-  const std::string common = "--headless --autoplay --levels 1 --seed 5 --data-dir ";
+  // none was made; the report matches the rendered run of the same seed. Both runs use the same
+  // quarter-size screen (the default's aspect), which software GL draws about four times faster.
+  const std::string common = "--headless --autoplay --levels 1 --seed 5 --width 270 --height 480 --data-dir ";
   const RunResult drawn = RunJellyrun(common + Path("a") + " --report " + Path("drawn.json"));
   ASSERT_TRUE(Exited(drawn, 0));
   const RunResult bare =
