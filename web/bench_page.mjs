@@ -54,8 +54,11 @@ for (let run = 0; run < runs; ++run) {
   // The moment the first frame has been drawn, on the page's clock (0 = navigation start).
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
-      const M = window.Module;
-      if (M && typeof M._jellyrun_frames === "function" && M._jellyrun_frames() > 0) window.jellyrunFirstFrameAt = performance.now();
+      let drawn = false;
+      try {
+        drawn = window.Module._jellyrun_frames() > 0;
+      } catch {}  // not loaded yet
+      if (drawn) window.jellyrunFirstFrameAt = performance.now();
       else requestAnimationFrame(watch);
     };
     requestAnimationFrame(watch);
