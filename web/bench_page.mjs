@@ -1,5 +1,5 @@
 // Size and speed of the web build, measured in headless Chromium as the browser test's phone
-// (390 x 844 at twice the density, software WebGL): the gzipped size of the three files the
+// (390 x 844 at 1.5 device pixels per CSS pixel, software WebGL): the gzipped size of the three files the
 // page loads, the time from navigation to the first frame drawn, and the frame time while the
 // level waits for its first touch and while the autopilot plays it with touches.
 //   node web/bench_page.mjs [SITE_DIR] [--runs N] [--seconds S]

@@ -36,8 +36,9 @@ export async function serveSite(root) {
   };
 }
 
-// A phone: 390 x 844 CSS pixels at twice the density, touch only.
-export const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+// A phone: 390 x 844 CSS pixels at 1.5 device pixels each (a fractional ratio, as many
+// phones have; lighter for software WebGL than 2 or 3), touch only.
+export const PHONE = { width: 390, height: 844, deviceScaleFactor: 1.5, isMobile: true, hasTouch: true };
 const PHONE_AGENT =
   "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36";
 
