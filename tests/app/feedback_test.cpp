@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
@@ -24,7 +27,8 @@ namespace fs = std::filesystem;
 class FeedbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "jellyrun_feedback_test";
+    // Each test runs in a process of its own, side by side with the others: one folder each.
+    dir_ = fs::temp_directory_path() / ("jellyrun_feedback_test_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     engine::DataFolder::Set(dir_.string());
     engine::AudioDevice::Instance().Mute("test");
