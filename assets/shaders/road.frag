@@ -8,9 +8,14 @@ in vec4 vColor;
 in vec2 vUv;
 
 uniform vec4 _Color;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+// The camera and the light, the same for every object of a frame.
+layout(std140) uniform Frame {
+  mat4 uViewProjection;
+  vec4 uCameraPos;
+  vec4 uLightDir;  // xyz: direction the light travels, normalised
+  vec4 uLightColor;
+  vec4 uAmbient;
+};
 uniform float _FogMinHeight;
 uniform float _FogMaxHeight;
 uniform vec4 uFogColor;
@@ -19,9 +24,9 @@ out vec4 fragColor;
 
 void main() {
   vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float diffuse = max(dot(n, -uLightDir.xyz), 0.0);
   vec4 base = vColor * _Color;
-  vec3 lit = base.rgb * (uAmbient + uLightColor * diffuse);
+  vec3 lit = base.rgb * (uAmbient.rgb + uLightColor.rgb * diffuse);
   float band = max(_FogMaxHeight - _FogMinHeight, 1e-4);
   float clear = clamp((vWorldPos.y - _FogMinHeight) / band, 0.0, 1.0);
   fragColor = vec4(mix(uFogColor.rgb, lit, clear), base.a);
