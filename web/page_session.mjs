@@ -12,8 +12,10 @@ const TYPES = {
   ".data": "application/octet-stream",
 };
 
-// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { url, close }.
-export async function serveSite(root) {
+// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { url, close }. With
+// `isolated` the page is cross-origin isolated, which gives it fine-grained timers.
+export async function serveSite(root, { isolated = false } = {}) {
+  const isolation = isolated ? { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" } : {};
   const base = normalize(root + sep);
   const server = createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -24,7 +26,7 @@ export async function serveSite(root) {
     }
     try {
       const body = await readFile(path);
-      res.writeHead(200, { "Content-Type": TYPES[extname(path)], "Cache-Control": "no-store" }).end(body);
+      res.writeHead(200, { "Content-Type": TYPES[extname(path)], "Cache-Control": "no-store", ...isolation }).end(body);
     } catch {
       res.writeHead(404).end();
     }
@@ -42,7 +44,8 @@ export const PHONE = { width: 390, height: 844, deviceScaleFactor: 1.5, isMobile
 const PHONE_AGENT =
   "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36";
 
-export async function launchPhone() {
+// `screen` overrides fields of PHONE (deviceScaleFactor: the page benchmark's 3x phone).
+export async function launchPhone(screen = {}) {
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
@@ -50,7 +53,7 @@ export async function launchPhone() {
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio"],
   });
   const page = await browser.newPage();
-  await page.emulate({ viewport: PHONE, userAgent: PHONE_AGENT });
+  await page.emulate({ viewport: { ...PHONE, ...screen }, userAgent: PHONE_AGENT });
   const cdp = await page.createCDPSession();
   return { browser, page, cdp };
 }
