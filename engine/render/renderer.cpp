@@ -16,6 +16,7 @@
 #include "engine/render/gl_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/static_batches.h"
 
 #ifndef JELLYRUN_SHADER_DIR
 #define JELLYRUN_SHADER_DIR "assets/shaders"
@@ -125,22 +126,27 @@ struct Program {
   }
 };
 
-// One object to draw this frame.
-struct Draw {
-  MeshRenderer* renderer;
-  const MeshFilter* holder;
-  std::shared_ptr<Mesh> mesh;
-  Mat4 model;
-  float depth;  // along the view direction, for the see-through surfaces' order
-};
+Vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// What the material of an object gives its shader.
+SurfaceLook LookOf(const Material& mat, const Color& fogFallback) {
+  SurfaceLook look;
+  look.shader = &mat.shader;
+  look.color = ToVec4(mat.MainColor());
+  look.fogColor = ToVec4(mat.GetColor(kFogColorName, fogFallback));
+  look.fogMin = mat.GetFloat(kFogMinName, kNoFog);
+  look.fogMax = mat.GetFloat(kFogMaxName, kNoFog);
+  look.rimColor = ToVec4(mat.GetColor(kRimColorName, Color{1.f, 1.f, 1.f, 0.7f}));
+  look.rimPower = mat.GetFloat(kRimPowerName, 2.5f);
+  look.glossiness = mat.GetFloat(kGlossinessName, 48.f);
+  return look;
+}
 
 // The "Frame" uniform block (std140): what every mesh shader shares in a frame.
 struct FrameBlock {
   Mat4 viewProjection;
   Vec4 cameraPos, lightDir, lightColor, ambient;
 };
-
-Vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
 
@@ -164,7 +170,8 @@ struct Renderer::Impl {
   GlState gl;
   Target scene3d, window;
   // The frame's draw lists, kept so that their storage is reused from frame to frame.
-  std::vector<Draw> opaqueDraws, transparentDraws;
+  std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
+  StaticBatches batches;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -565,45 +572,52 @@ void Renderer::OnDraw(Scene& scene) {
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof frame, &frame);
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBlockBinding, r.frameBlock);
 
-    std::vector<Draw>& opaque = r.opaqueDraws;
-    std::vector<Draw>& transparent = r.transparentDraws;
+    std::vector<DrawItem>& opaque = r.opaqueDraws;
+    std::vector<DrawItem>& transparent = r.transparentDraws;
+    std::vector<DrawItem>& merged = r.mergedDraws;
     opaque.clear();
     transparent.clear();
+    merged.clear();
     for (const auto& object : scene.Objects()) {
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
       MeshRenderer* mr = object->GetComponent<MeshRenderer>();
       MeshFilter* mf = object->GetComponent<MeshFilter>();
       if (!mr || !mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
-      const Mat4 model = object->transform().LocalToWorldMatrix();
-      const float depth = (view * model[3]).z;
-      const Draw d{mr, mf, mf->mesh, model, depth};
-      (mr->material().MainColor().a < 0.999f ? transparent : opaque).push_back(d);
+      DrawItem d;
+      d.source = mf;
+      d.mesh = mf->mesh;
+      d.model = object->transform().LocalToWorldMatrix();
+      d.depth = (view * d.model[3]).z;
+      d.look = LookOf(mr->material(), cam->skyBottomColor);
+      (d.look.color.a < 0.999f ? transparent : opaque).push_back(std::move(d));
     }
+    // Objects that stay as they are draw merged, a few calls for the whole level.
+    r.batches.Take(opaque, merged);
     // See-through surfaces last, far to near, over the finished opaque image.
-    std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
     gl.DepthTest(true);
     glDepthFunc(GL_LEQUAL);
     gl.CullFace(true);
-    auto drawAll = [&](std::vector<Draw>& list) {
-      for (Draw& d : list) {
-        GpuMesh* g = r.Upload(d.mesh, d.holder, &uploads_);
+    auto drawAll = [&](std::vector<DrawItem>& list) {
+      for (DrawItem& d : list) {
+        GpuMesh* g = r.Upload(d.mesh, d.source, &uploads_);
         if (!g || g->indexCount == 0) continue;
-        const Material& mat = d.renderer->material();
-        Program* p = r.MeshProgram(mat.shader);
+        Program* p = r.MeshProgram(*d.look.shader);
         if (!p) continue;
         gl.UseProgram(p->id);
         MeshUniforms& u = p->mesh;
         u.model.PutMat4(d.model);
         const glm::mat3 linear(d.model);
         u.normalMatrix.PutMat3(glm::transpose(glm::inverse(linear)));
-        u.color.Put4(ToVec4(mat.MainColor()));
-        u.fogColor.Put4(ToVec4(mat.GetColor(kFogColorName, cam->skyBottomColor)));
-        u.fogMin.Put1(mat.GetFloat(kFogMinName, kNoFog));
-        u.fogMax.Put1(mat.GetFloat(kFogMaxName, kNoFog));
-        u.rimColor.Put4(ToVec4(mat.GetColor(kRimColorName, Color{1.f, 1.f, 1.f, 0.7f})));
-        u.rimPower.Put1(mat.GetFloat(kRimPowerName, 2.5f));
-        u.glossiness.Put1(mat.GetFloat(kGlossinessName, 48.f));
+        u.color.Put4(d.look.color);
+        u.fogColor.Put4(d.look.fogColor);
+        u.fogMin.Put1(d.look.fogMin);
+        u.fogMax.Put1(d.look.fogMax);
+        u.rimColor.Put4(d.look.rimColor);
+        u.rimPower.Put1(d.look.rimPower);
+        u.glossiness.Put1(d.look.glossiness);
         // A mirrored transform turns the winding around.
         gl.FrontFace(glm::determinant(linear) < 0.f ? GL_CCW : GL_CW);
         gl.BindVertexArray(g->vao);
@@ -611,6 +625,7 @@ void Renderer::OnDraw(Scene& scene) {
       }
     };
     gl.Blend(false);
+    drawAll(merged);
     drawAll(opaque);
     gl.Blend(true);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
