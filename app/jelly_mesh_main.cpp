@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ball_list.h"
+#include "app/mesh_fingerprint.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
   const nlohmann::ordered_json line = {{"vertices", mesh->VertexCount()},
                      {"triangles", mesh->TriangleCount()},
                      {"gridPoints", metaball_grid::GridPoints(box, usedCell)},
-                     {"milliseconds", std::round(ms * 1000.0) / 1000.0}};
+                     {"milliseconds", std::round(ms * 1000.0) / 1000.0},
+                     {"fingerprint", MeshFingerprint(*mesh, withColor)}};
   std::cout << line.dump() << std::endl;
   return 0;
 }

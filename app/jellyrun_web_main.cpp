@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/ball_list.h"
+#include "app/mesh_fingerprint.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/tuning.h"
@@ -20,6 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/platform/web/pixel_ratio.h"
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_storage.h"
 #include "engine/render/app_runner.h"
@@ -29,6 +32,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "metaball/core/metaball_builder.h"
 
 namespace {
 
@@ -75,11 +79,11 @@ void Start(bool persistent) {
 
   page = new Page;
   engine::Scene& scene = page->scene;
-  // The screen is the canvas in device pixels; the scene derives its render resolution from
+  // The screen is the canvas's backing store in pixels; the scene derives its render resolution from
   // it when it is built, as the desktop program does from its window size.
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-  const double ratio = emscripten_get_device_pixel_ratio();
+  const double ratio = engine::BackingPixelRatio();
   scene.screen.width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   scene.screen.height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   scene.screen.SetResolution(scene.screen.width, scene.screen.height);
@@ -148,6 +152,25 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_button_point(int which, int axis) {
     return axis == 0 ? c.x / s.width * w : (s.height - c.y) / s.height * h;
   }
   return -1;
+}
+
+// The fingerprint of the metaball mesh that jelly-mesh builds from `ballList` (its JSON ball
+// list) with its default options, built here by the page's own code: the browser test checks
+// that it is the native build's. An unreadable list or a refused build gives "error: ...".
+EMSCRIPTEN_KEEPALIVE const char* jellyrun_mesh_fingerprint(const char* ballList) {
+  static std::string answer;
+  try {
+    MetaballCellCluster cluster;
+    const BallList list = ReadBallList(ballList ? ballList : "", "ball list", cluster);
+    std::shared_ptr<engine::Mesh> mesh;
+    const auto refusal = MetaballBuilder::Instance().CreateMesh(
+        cluster, list.threshold.value_or(0.15f), list.cellSize.value_or(0.2f), engine::Vec3{1.f, 0.f, 0.f},
+        engine::Vec3{0.f, 1.f, 0.f}, engine::Vec3{0.f}, mesh, false, std::nullopt, false, 0.2f, true);
+    answer = refusal ? "error: " + *refusal : MeshFingerprint(*mesh, true);
+  } catch (const engine::Error& e) {
+    answer = std::string("error: ") + e.what();
+  }
+  return answer.c_str();
 }
 
 // On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the

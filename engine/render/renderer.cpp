@@ -499,6 +499,10 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
   glBindBuffer(GL_UNIFORM_BUFFER, impl_->frameBlock);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
   impl_->glObjectsMade += 2;
+  // The mesh shaders are built now rather than at their first use in the middle of play,
+  // where building one stalls that frame.
+  for (const char* shader : {"lit", "road", "jelly", "unlit"})
+    if (!impl_->ReadShader(std::string(shader) + ".frag").empty()) impl_->MeshProgram(shader);
   if (impl_->blit.id) {
     glUseProgram(impl_->blit.id);
     glUniform1i(glGetUniformLocation(impl_->blit.id, "uImage"), 0);
@@ -634,6 +638,11 @@ void Renderer::OnDraw(Scene& scene) {
     r.DrawParticles(scene, view, &uploads_);
     gl.DepthMask(true);
     gl.FrontFace(GL_CCW);
+    // The lists hold the meshes: let go of them now, so that a mesh replaced before the next
+    // frame is collected then and its holder's new mesh takes over its GL buffers.
+    opaque.clear();
+    transparent.clear();
+    merged.clear();
   }
   r.FreeSpares();
 

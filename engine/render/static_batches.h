@@ -37,7 +37,7 @@ struct DrawItem {
 class StaticBatches {
  public:
   // Frames an object must stay the same before it is merged.
-  int framesToSettle = 30;
+  int framesToSettle = 3;
 
   // Takes this frame's opaque draws: the settled ones leave `draws` and come back merged in
   // `merged` (identity model, white main colour); the rest stay in `draws` in their order.
