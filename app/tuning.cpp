@@ -86,6 +86,12 @@ const std::map<std::string, Setter>& Fields() {
       {"gateScaleKof", Field(&Tuning::gateScaleKof)},
       {"gridSize", Field(&Tuning::gridSize)},
       {"powerThreshold", Field(&Tuning::powerThreshold)},
+      {"blobBallRadius", Field(&Tuning::blobBallRadius)},
+      {"jellyBallRadius", Field(&Tuning::jellyBallRadius)},
+      {"jellySprings", Field(&Tuning::jellySprings)},
+      {"springStiffness", Field(&Tuning::springStiffness)},
+      {"springDamping", Field(&Tuning::springDamping)},
+      {"springReach", Field(&Tuning::springReach)},
   };
   return fields;
 }

@@ -70,6 +70,15 @@ struct Tuning {
   // Blob surface (metaball seed).
   float gridSize = 0.09f;
   float powerThreshold = 0.15f;
+  // Ball radius of each piece in blob mode and in jelly mode: wider than the pieces' spacing,
+  // so the pieces melt into one body.
+  float blobBallRadius = 0.45f;
+  float jellyBallRadius = 0.6f;
+  // Jelly motion: seated pieces hang on their slots by damped springs (off: they sit still).
+  bool jellySprings = true;
+  float springStiffness = 260.f;  // per second squared
+  float springDamping = 12.f;     // per second
+  float springReach = 0.07f;      // farthest lag from the slot, in the blob's model units
 
   // Overrides the named members present in `json`; unknown names (the message lists the known
   // ones), wrong types and values no level can be finished with (a forward speed, piece length
