@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/core/error.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
