@@ -7,14 +7,16 @@
 // receives the balls' powers in the same order as a whole-grid build. A row that no ball reaches
 // in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
-// point is one where the ball adds exactly nothing. Bone records are found only for the grid
-// points at the ends of crossing edges, by asking the balls that reached that row again in order.
+// point is one where the ball adds exactly nothing. Colours and bone records are found only for
+// the grid points at the ends of crossing edges, by asking the balls that reached that row again
+// in order.
 #include "metaball/core/metaball_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "metaball/core/metaball_point_records.h"
 #include "metaball/core/metaball_power_kernel.h"
 #include "metaball/core/metaball_surface.h"
 
@@ -57,28 +59,29 @@ bool WindowBound(float cells, int half, int lo, int hi, int& out) {
 }  // namespace
 
 struct MB::Workspace final : metaball_detail::LayerSource {
-  // The ring of field layers: power and the four colour channels, ny rows of `stride` floats each.
-  std::vector<float> power, color[4];
+  // The ring of field layers of power, ny rows of `stride` floats each.
+  std::vector<float> power;
   std::vector<uint8_t> touched;  // per ring layer and row: zeroed and written by some ball
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
-  std::vector<float*> powerRows, colorRows[4];
-  std::vector<float> sharedPower, sharedColor;
+  std::vector<float*> powerRows;
+  std::vector<float> sharedPower;
   std::vector<float> coord[3];       // grid point coordinates per axis, padded
   std::vector<BallWindow> windows;   // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
-  // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
-  // starts at rowStart[y]), and the rows each ball of the layer visits.
+  // With colours or skin, per ring layer: the balls that add power to each row, in ball order (row
+  // y's run starts at rowStart[y]), and the rows each ball of the layer visits.
   struct BallRows {
     int32_t ball, y0, y1;
   };
   std::vector<BallRows> layerRows[kRing];
   std::vector<int32_t> rowStart[kRing], rowBalls[kRing];
-  // Bone records already found, for the two layers whose points vertices are being made on (a
-  // grid point is the end of up to six crossing edges).
-  mutable std::vector<PointBoneWeight> boneMemo[2];
-  mutable std::vector<uint8_t> boneKnown[2];
-  mutable int boneMemoLayer[2] = {-1, -1};
+  std::vector<metaball_detail::RecordBall> recordBalls;  // per ball, as the point records read it
+  // The wanted points of one row.
+  mutable std::vector<int> recordX;
+  mutable std::vector<float> recordPx;
+  mutable std::vector<Vec4> rowColors;
+  mutable std::vector<PointBoneWeight> rowBones;
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
@@ -86,14 +89,14 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   metaball_detail::GridSize grid;
   size_t stride = 0;
   bool withColor = false, withSkin = false;
+  bool ballsByRow = false;  // the rows' ball lists are kept
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
-    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(sharedColor) +
-               ::Bytes(windows) + ::Bytes(layerStart) + ::Bytes(layerBalls) + surface.Bytes();
+    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
+               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) +
+               ::Bytes(recordPx) + ::Bytes(rowColors) + ::Bytes(rowBones) + surface.Bytes();
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
-    for (int r = 0; r < 2; ++r) b += ::Bytes(boneMemo[r]) + ::Bytes(boneKnown[r]);
-    for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
   }
@@ -105,28 +108,18 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     uint8_t* done = touched.data() + slot * ny;
     std::memset(done, 0, ny);
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
-    float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int y = 0; y < ny; ++y) rows[y] = sharedPower.data();
-    if (withColor) {
-      for (int c = 0; c < 4; ++c) {
-        colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
-        for (int y = 0; y < ny; ++y) colRows[c][y] = sharedColor.data();
-      }
-    }
     const float* cy = coord[1].data();
     const float invCell = 1.f / grid.cell;
     metaball_detail::PowerLayerJob job;
     job.coordX = coord[0].data();
     job.coordY = cy;
     job.rows = rows;
-    if (withColor) {
-      for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
-    }
     job.originX = grid.origin.x;
     job.invCell = invCell;
     job.nx = nx;
     int32_t visits = 0;
-    if (withSkin) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
+    if (ballsByRow) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
       const int32_t p = layerBalls[k];
       const BallWindow& win = windows[p];
@@ -146,28 +139,18 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
       if (y0 > y1) continue;
-      if (withSkin) layerRows[slot][visits++] = {p, y0, y1};
+      if (ballsByRow) layerRows[slot][visits++] = {p, y0, y1};
       for (int y = y0; y <= y1; ++y) {
         if (done[y]) continue;
         done[y] = 1;
         float* row = layer + y * stride;
         std::memset(row, 0, stride * sizeof(float));
         rows[y] = row;
-        if (withColor) {
-          for (int c = 0; c < 4; ++c) {
-            float* crow = color[c].data() + (slot * ny + y) * stride;
-            std::memset(crow, 0, stride * sizeof(float));
-            colRows[c][y] = crow;
-          }
-        }
       }
       job.cx = ball.center.x;
       job.cy = ball.center.y;
       job.radius = ball.radius;
       job.density = ball.density;
-      job.color[0] = ball.baseColor.x;
-      job.color[1] = ball.baseColor.y;
-      job.color[2] = ball.baseColor.z;
       job.y0 = y0;
       job.y1 = y1;
       job.x0 = win.lo[0];
@@ -176,7 +159,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
     }
-    if (withSkin) ListBallsByRow(slot, visits);
+    if (ballsByRow) ListBallsByRow(slot, visits);
   }
 
   void ListBallsByRow(size_t slot, int32_t visits) {
@@ -200,40 +183,41 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     start[0] = 0;
   }
 
-  // The two strongest balls at a grid point, from the balls of its layer in order: the same
-  // powers, in the same order, as the field received.
-  PointBoneWeight BoneRecord(int x, int y, int z) const override {
-    const int m = z & 1;
-    const size_t layerPoints = static_cast<size_t>(grid.res[0]) * grid.res[1];
-    if (boneMemoLayer[m] != z) {
-      boneMemoLayer[m] = z;
-      Grow(boneMemo[m], layerPoints);
-      boneKnown[m].assign(layerPoints, 0);
-    }
-    const size_t i = x + static_cast<size_t>(grid.res[0]) * y;
-    if (!boneKnown[m][i]) {
-      boneKnown[m][i] = 1;
-      boneMemo[m][i] = FindBoneRecord(x, y, z);
-    }
-    return boneMemo[m][i];
-  }
-
-  PointBoneWeight FindBoneRecord(int x, int y, int z) const {
-    PointBoneWeight r;
-    const float px = coord[0][x], py = coord[1][y], pz = coord[2][z];
+  void FindPointRecords(int z, const uint64_t* wanted, int words,
+                        const metaball_detail::PointRecords& out) const override {
+    const int nx = grid.res[0], ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    const int32_t* balls = rowBalls[slot].data();
-    for (int32_t k = rowStart[slot][y]; k < rowStart[slot][y + 1]; ++k) {
-      const int32_t p = balls[k];
-      const BallWindow& win = windows[p];
-      if (x < win.lo[0] || x > win.hi[0]) continue;
-      const MetaballPointInfo& ball = (*points)[p];
-      const float dx = px - ball.center.x, dy = py - ball.center.y, dz = pz - ball.center.z;
-      const float power = metaball_detail::PowerAtSquaredDistance(dx * dx + dy * dy + dz * dz, ball.radius,
-                                                                  ball.density);
-      if (power > 0.f) metaball_detail::AddBoneWeight(r, power, p);
+    Grow(recordX, static_cast<size_t>(nx));
+    Grow(recordPx, static_cast<size_t>(nx));
+    Grow(rowColors, static_cast<size_t>(nx));
+    Grow(rowBones, static_cast<size_t>(nx));
+    metaball_detail::RecordRow row;
+    row.xs = recordX.data();
+    row.px = recordPx.data();
+    row.pz = coord[2][z];
+    for (int y = 0; y < ny; ++y) {
+      const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
+      int n = 0;
+      for (int w = 0; w < words; ++w) {
+        for (uint64_t m = bits[w]; m; m &= m - 1) {
+          const int x = (w << 6) + __builtin_ctzll(m);
+          recordX[n] = x;
+          recordPx[n] = coord[0][x];
+          ++n;
+        }
+      }
+      if (n == 0) continue;
+      row.n = n;
+      row.py = coord[1][y];
+      metaball_detail::FindRowRecords(recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y],
+                                      rowStart[slot][y + 1] - rowStart[slot][y], row,
+                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr);
+      const size_t base = static_cast<size_t>(nx) * y;
+      for (int i = 0; i < n; ++i) {
+        if (out.colors) out.colors[base + recordX[i]] = rowColors[i];
+        if (out.bones) out.bones[base + recordX[i]] = rowBones[i];
+      }
     }
-    return r;
   }
 };
 
@@ -283,7 +267,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.stride = stride;
   w.withColor = withColor;
   w.withSkin = withSkin;
-  w.boneMemoLayer[0] = w.boneMemoLayer[1] = -1;  // nothing found yet in this build
+  w.ballsByRow = withColor || withSkin;
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {
@@ -295,16 +279,10 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   Grow(w.touched, kRing * static_cast<size_t>(ny));
   Grow(w.powerRows, rows);
   w.sharedPower.assign(stride, 0.f);
-  if (withColor) {
-    for (int c = 0; c < 4; ++c) {
-      Grow(w.color[c], ringFloats);
-      Grow(w.colorRows[c], rows);
-    }
-    w.sharedColor.assign(stride, 0.f);
-  }
 
   // Each ball's window, then the balls of each layer in ball order.
   Grow(w.windows, points.size());
+  if (w.ballsByRow) Grow(w.recordBalls, points.size());
   w.layerStart.assign(nz + 1, 0);
   for (size_t p = 0; p < points.size(); ++p) {
     const MetaballPointInfo& ball = points[p];
@@ -319,6 +297,13 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     if (!valid || win.lo[0] > win.hi[0] || win.lo[1] > win.hi[1]) win.lo[2] = 1, win.hi[2] = 0;
     win.clip = ball.radius > 0.f && ball.radius < 1e18f;
     win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
+    if (w.ballsByRow) {
+      metaball_detail::RecordBall& r = w.recordBalls[p];
+      r.cx = ball.center.x, r.cy = ball.center.y, r.cz = ball.center.z;
+      r.radius = ball.radius, r.density = ball.density;
+      r.color[0] = ball.baseColor.x, r.color[1] = ball.baseColor.y, r.color[2] = ball.baseColor.z;
+      r.x0 = win.lo[0], r.x1 = win.hi[0];
+    }
     for (int z = win.lo[2]; z <= win.hi[2]; ++z) ++w.layerStart[z + 1];
   }
   for (int z = 0; z < nz; ++z) w.layerStart[z + 1] += w.layerStart[z];
@@ -346,9 +331,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   in.uDir = uDir;
   in.vDir = vDir;
   in.uvOffset = uvOffset;
-  if (withColor) {
-    for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
-  }
+  in.withColor = withColor;
   in.withSkin = withSkin;
   in.source = &w;
   metaball_detail::ExtractSurface(in, w.surface, mesh);

@@ -171,6 +171,7 @@ struct Extractor {
   size_t vertexCount = 0;
   size_t triCount = 0;
   size_t pendingCount = 0;
+  int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
   VertexBatchParams wideParams;
@@ -186,6 +187,12 @@ struct Extractor {
     Grow(s.edgeVertex, 2 * layerSize);
     // Room for every edge of a layer, so noting one needs no check.
     Grow(s.pending, layerSize);
+    const size_t layerPoints = static_cast<size_t>(nx) * ny;
+    if (in.withColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
+    for (int m = 0; m < 2; ++m) {
+      if (in.withColor) Grow(s.pointColor[m], layerPoints);
+      if (in.withSkin) Grow(s.pointBone[m], layerPoints);
+    }
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
       wide = kEightWideVertexBatch;
       wideParams.threshold = T;
@@ -197,7 +204,7 @@ struct Extractor {
         wideParams.uvOffset[a] = in.uvOffset[a];
       }
       wideParams.reverse = in.bReverse;
-      wideParams.withColor = in.colorRows[0] != nullptr;
+      wideParams.withColor = in.withColor;
     }
   }
 
@@ -359,6 +366,34 @@ struct Extractor {
     gz = in.powerRows[row + ny][x] - in.powerRows[row - ny][x];
   }
 
+  // The records of every point of layer z at the end of an edge whose ends lie on different sides
+  // (all the crossing edges, and some more), from the source.
+  void FindPointRecords(int z) {
+    if (z >= nz || recordLayer[z & 1] == z) return;
+    recordLayer[z & 1] = z;
+    uint64_t* wanted = s.wanted.data();
+    const uint64_t lastWord = nx % 64 ? (uint64_t{1} << (nx % 64)) - 1 : ~uint64_t{0};
+    for (int y = 0; y < ny; ++y) {
+      const uint64_t* I = Bits(y, z);
+      const uint64_t* near[4] = {y > 0 ? Bits(y - 1, z) : nullptr, y + 1 < ny ? Bits(y + 1, z) : nullptr,
+                                 z > 0 ? Bits(y, z - 1) : nullptr, z + 1 < nz ? Bits(y, z + 1) : nullptr};
+      uint64_t carry = 0;  // the top bit of the previous word's +X differences
+      for (int w = 0; w < nw; ++w) {
+        const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
+        uint64_t bits = plusX | (plusX << 1) | carry;
+        carry = plusX >> 63;
+        for (const uint64_t* n : near) {
+          if (n) bits |= I[w] ^ n[w];
+        }
+        wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
+      }
+    }
+    PointRecords out;
+    if (in.withColor) out.colors = s.pointColor[z & 1].data();
+    if (in.withSkin) out.bones = s.pointBone[z & 1].data();
+    in.source->FindPointRecords(z, wanted, W, out);
+  }
+
   // Vertices in batches: the inputs of a batch are gathered into one array per quantity, then a
   // plain loop over those arrays computes every attribute.
   static constexpr int kBatch = kVertexBatch;
@@ -388,9 +423,11 @@ struct Extractor {
       RawGradient(e.x, e.y, e.z, ra, B.gax[i], B.gay[i], B.gaz[i]);
       RawGradient(x1, y1, z1, rb, B.gbx[i], B.gby[i], B.gbz[i]);
       if (withColor) {
+        const Vec4& ca = s.pointColor[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
+        const Vec4& cb = s.pointColor[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
         for (int c = 0; c < 4; ++c) {
-          B.ca[c][i] = in.colorRows[c][ra][e.x];
-          B.cb[c][i] = in.colorRows[c][rb][x1];
+          B.ca[c][i] = ca[c];
+          B.cb[c][i] = cb[c];
         }
       }
     }
@@ -476,11 +513,15 @@ struct Extractor {
   }
 
   // Attributes of the layer's noted vertices, written after the vertices made so far.
-  void MakeVertices() {
+  void MakeVertices(int z) {
     const size_t n0 = vertexCount, V = vertexCount + pendingCount;
     if (pendingCount == 0) return;
-    const bool withColor = in.colorRows[0] != nullptr;
+    const bool withColor = in.withColor;
     const bool withSkin = in.withSkin;
+    if (withColor || withSkin) {
+      FindPointRecords(z);
+      FindPointRecords(z + 1);
+    }
     Grow(s.positions, V);
     Grow(s.uv, V);
     Grow(s.normals, V);
@@ -508,7 +549,8 @@ struct Extractor {
           const SurfaceScratch::PendingVertex& e = s.pending[first + i];
           const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
           s.boneWeights[n0 + first + i] =
-              MergeBoneWeights(in.source->BoneRecord(e.x, e.y, e.z), in.source->BoneRecord(x1, y1, z1), B.t[i]);
+              MergeBoneWeights(s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y],
+                               s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1], B.t[i]);
         }
       }
     }
@@ -517,7 +559,7 @@ struct Extractor {
 
   void ProcessLayer(int z) {
     EnumerateLayer(z);
-    MakeVertices();
+    MakeVertices(z);
     if (z > 0) TrianglesOfLayer(z - 1);
   }
 
@@ -557,7 +599,8 @@ size_t SurfaceScratch::Bytes() const {
              colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
              triangles.capacity() * sizeof(uint32_t);
   for (const auto& t : caseOff) b += t.capacity() * sizeof(int32_t);
-  return b;
+  for (int m = 0; m < 2; ++m) b += pointColor[m].capacity() * sizeof(Vec4) + pointBone[m].capacity() * sizeof(PointBoneWeight);
+  return b + wanted.capacity() * sizeof(uint64_t);
 }
 
 void SurfaceScratch::Release() { *this = SurfaceScratch(); }
@@ -570,7 +613,7 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   if (V <= 3) ex.triCount = 0;
   TakePrefix(mesh.vertices, s.positions, V);
   TakePrefix(mesh.uv, s.uv, V);
-  if (in.colorRows[0]) {
+  if (in.withColor) {
     TakePrefix(mesh.colors, s.colors, V);
   } else {
     mesh.colors.clear();
@@ -590,7 +633,8 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   mesh.MarkChanged();
   s.lastNeed = V * (sizeof(Vec3) * 2 + sizeof(Vec2) + sizeof(engine::Color) + sizeof(engine::BoneWeight)) +
                ex.triCount * sizeof(uint32_t) + ex.layerSize * (2 * sizeof(uint32_t) + sizeof(SurfaceScratch::PendingVertex)) +
-               4 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t);
+               5 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t) +
+               2 * static_cast<size_t>(in.nx) * in.ny * (sizeof(Vec4) + sizeof(PointBoneWeight));
 }
 
 void WriteEmptyMesh(engine::Mesh& mesh) {
