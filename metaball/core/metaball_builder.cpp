@@ -7,14 +7,16 @@
 // receives the balls' powers in the same order as a whole-grid build. A row that no ball reaches
 // in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
-// point is one where the ball adds exactly nothing. Colours and bone records are found only for
-// the grid points at the ends of crossing edges, by asking the balls that reached that row again
-// in order.
+// point is one where the ball adds exactly nothing. Without skin, colours are summed into colour
+// layers beside the power. With skin, colours and bone records are found only for the grid points
+// at the ends of crossing edges, by asking the balls that reached that row again in order (the
+// bone records need that pass anyway, and it then costs little more to sum the colours in it).
 #include "metaball/core/metaball_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "metaball/core/metaball_point_records.h"
 #include "metaball/core/metaball_power_kernel.h"
@@ -59,18 +61,19 @@ bool WindowBound(float cells, int half, int lo, int hi, int& out) {
 }  // namespace
 
 struct MB::Workspace final : metaball_detail::LayerSource {
-  // The ring of field layers of power, ny rows of `stride` floats each.
-  std::vector<float> power;
+  // The ring of field layers: power and, with colour layers, the four colour channels, ny rows of
+  // `stride` floats each.
+  std::vector<float> power, color[4];
   std::vector<uint8_t> touched;  // per ring layer and row: zeroed and written by some ball
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
-  std::vector<float*> powerRows;
-  std::vector<float> sharedPower;
+  std::vector<float*> powerRows, colorRows[4];
+  std::vector<float> sharedPower, sharedColor;
   std::vector<float> coord[3];       // grid point coordinates per axis, padded
   std::vector<BallWindow> windows;   // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
-  // With colours or skin, per ring layer: the balls that add power to each row, in ball order (row
-  // y's run starts at rowStart[y]), and the rows each ball of the layer visits.
+  // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
+  // starts at rowStart[y]), and the rows each ball of the layer visits.
   struct BallRows {
     int32_t ball, y0, y1;
   };
@@ -89,13 +92,14 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   metaball_detail::GridSize grid;
   size_t stride = 0;
   bool withColor = false, withSkin = false;
-  bool ballsByRow = false;  // the rows' ball lists are kept
+  bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
                ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) +
-               ::Bytes(recordPx) + ::Bytes(rowColors) + ::Bytes(rowBones) + surface.Bytes();
+               ::Bytes(recordPx) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
+    for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
@@ -108,18 +112,28 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     uint8_t* done = touched.data() + slot * ny;
     std::memset(done, 0, ny);
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
+    float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int y = 0; y < ny; ++y) rows[y] = sharedPower.data();
+    if (colorLayers) {
+      for (int c = 0; c < 4; ++c) {
+        colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
+        for (int y = 0; y < ny; ++y) colRows[c][y] = sharedColor.data();
+      }
+    }
     const float* cy = coord[1].data();
     const float invCell = 1.f / grid.cell;
     metaball_detail::PowerLayerJob job;
     job.coordX = coord[0].data();
     job.coordY = cy;
     job.rows = rows;
+    if (colorLayers) {
+      for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
+    }
     job.originX = grid.origin.x;
     job.invCell = invCell;
     job.nx = nx;
     int32_t visits = 0;
-    if (ballsByRow) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
+    if (withSkin) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
       const int32_t p = layerBalls[k];
       const BallWindow& win = windows[p];
@@ -139,18 +153,28 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
       if (y0 > y1) continue;
-      if (ballsByRow) layerRows[slot][visits++] = {p, y0, y1};
+      if (withSkin) layerRows[slot][visits++] = {p, y0, y1};
       for (int y = y0; y <= y1; ++y) {
         if (done[y]) continue;
         done[y] = 1;
         float* row = layer + y * stride;
         std::memset(row, 0, stride * sizeof(float));
         rows[y] = row;
+        if (colorLayers) {
+          for (int c = 0; c < 4; ++c) {
+            float* crow = color[c].data() + (slot * ny + y) * stride;
+            std::memset(crow, 0, stride * sizeof(float));
+            colRows[c][y] = crow;
+          }
+        }
       }
       job.cx = ball.center.x;
       job.cy = ball.center.y;
       job.radius = ball.radius;
       job.density = ball.density;
+      job.color[0] = ball.baseColor.x;
+      job.color[1] = ball.baseColor.y;
+      job.color[2] = ball.baseColor.z;
       job.y0 = y0;
       job.y1 = y1;
       job.x0 = win.lo[0];
@@ -159,7 +183,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
     }
-    if (ballsByRow) ListBallsByRow(slot, visits);
+    if (withSkin) ListBallsByRow(slot, visits);
   }
 
   void ListBallsByRow(size_t slot, int32_t visits) {
@@ -187,8 +211,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
                         const metaball_detail::PointRecords& out) const override {
     const int nx = grid.res[0], ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    Grow(recordX, static_cast<size_t>(nx));
-    Grow(recordPx, static_cast<size_t>(nx));
+    Grow(recordX, static_cast<size_t>(nx) + 4);
+    Grow(recordPx, static_cast<size_t>(nx) + 4);
     Grow(rowColors, static_cast<size_t>(nx));
     Grow(rowBones, static_cast<size_t>(nx));
     metaball_detail::RecordRow row;
@@ -267,7 +291,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.stride = stride;
   w.withColor = withColor;
   w.withSkin = withSkin;
-  w.ballsByRow = withColor || withSkin;
+  w.colorLayers = withColor && !withSkin;
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {
@@ -279,10 +303,17 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   Grow(w.touched, kRing * static_cast<size_t>(ny));
   Grow(w.powerRows, rows);
   w.sharedPower.assign(stride, 0.f);
+  if (w.colorLayers) {
+    for (int c = 0; c < 4; ++c) {
+      Grow(w.color[c], ringFloats);
+      Grow(w.colorRows[c], rows);
+    }
+    w.sharedColor.assign(stride, 0.f);
+  }
 
   // Each ball's window, then the balls of each layer in ball order.
   Grow(w.windows, points.size());
-  if (w.ballsByRow) Grow(w.recordBalls, points.size());
+  if (withSkin) Grow(w.recordBalls, points.size());
   w.layerStart.assign(nz + 1, 0);
   for (size_t p = 0; p < points.size(); ++p) {
     const MetaballPointInfo& ball = points[p];
@@ -297,12 +328,13 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     if (!valid || win.lo[0] > win.hi[0] || win.lo[1] > win.hi[1]) win.lo[2] = 1, win.hi[2] = 0;
     win.clip = ball.radius > 0.f && ball.radius < 1e18f;
     win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
-    if (w.ballsByRow) {
+    if (withSkin) {
       metaball_detail::RecordBall& r = w.recordBalls[p];
       r.cx = ball.center.x, r.cy = ball.center.y, r.cz = ball.center.z;
       r.radius = ball.radius, r.density = ball.density;
       r.color[0] = ball.baseColor.x, r.color[1] = ball.baseColor.y, r.color[2] = ball.baseColor.z;
       r.x0 = win.lo[0], r.x1 = win.hi[0];
+      r.reach2 = win.clip ? win.reach2 : std::numeric_limits<float>::infinity();
     }
     for (int z = win.lo[2]; z <= win.hi[2]; ++z) ++w.layerStart[z + 1];
   }
@@ -332,6 +364,9 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   in.vDir = vDir;
   in.uvOffset = uvOffset;
   in.withColor = withColor;
+  if (w.colorLayers) {
+    for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
+  }
   in.withSkin = withSkin;
   in.source = &w;
   metaball_detail::ExtractSurface(in, w.surface, mesh);

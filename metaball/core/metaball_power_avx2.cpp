@@ -61,6 +61,8 @@ void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 cr = _mm256_set1_ps(j.color[0]), cg = _mm256_set1_ps(j.color[1]), cb = _mm256_set1_ps(j.color[2]);
   alignas(32) int spanLo[8], spanHi[8];
   alignas(32) float spanDy2[8];
   for (int y8 = j.y0; y8 <= j.y1; y8 += 8) {
@@ -71,7 +73,24 @@ void AddBallToLayer8(const PowerLayerJob& j) {
       const float dy2 = spanDy2[r];
       if (x0 > x1) continue;
       float* p = j.rows[y];
-      for (int x = x0; x <= x1; x += 8) AddTo(p + x, Power8(j, dy2, x, x1));
+      if (!j.colorRows[0]) {
+        for (int x = x0; x <= x1; x += 8) AddTo(p + x, Power8(j, dy2, x, x1));
+        continue;
+      }
+      float* red = j.colorRows[0][y];
+      float* g = j.colorRows[1][y];
+      float* b = j.colorRows[2][y];
+      float* w = j.colorRows[3][y];
+      for (int x = x0; x <= x1; x += 8) {
+        const __m256 pw = Power8(j, dy2, x, x1);
+        AddTo(p + x, pw);
+        // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
+        const __m256 pos = _mm256_cmp_ps(pw, zero, _CMP_GT_OQ);
+        AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(cr, pw)));
+        AddTo(g + x, _mm256_and_ps(pos, _mm256_mul_ps(cg, pw)));
+        AddTo(b + x, _mm256_and_ps(pos, _mm256_mul_ps(cb, pw)));
+        AddTo(w + x, _mm256_and_ps(pos, pw));
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The power kernels: one ball's power added to the rows of one z-layer of the field. Three widths share this interface (scalar, four-wide, eight-wide), each in its own file
+// The power kernels: one ball's power (and weighted colour) added to the rows of one z-layer of the
+// field. Three widths share this interface (scalar, four-wide, eight-wide), each in its own file
 // and compiled with its own flags; every operation is the correctly rounded IEEE one in all three,
 // so they give the same bits. The build picks one on first use.
 //
@@ -17,9 +18,12 @@ struct PowerLayerJob {
   const float* coordX = nullptr;  // grid x coordinates, padded
   const float* coordY = nullptr;  // grid y coordinates, padded
   float* const* rows = nullptr;   // power rows of the layer, by y
+  // Weighted colour rows of the layer by channel (red, green, blue x power, and power), or null.
+  float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
   float cx = 0.f, cy = 0.f;  // ball centre in x and y
   float dz2 = 0.f;           // squared z offset of the layer from the centre
   float radius = 0.f, density = 0.f;
+  float color[3] = {0.f, 0.f, 0.f};
   int y0 = 0, y1 = -1;  // rows to visit
   int x0 = 0, x1 = -1;  // the ball's x window
   // With `clip`, each row visits only the points within the reach (squared distance `reach2`, a

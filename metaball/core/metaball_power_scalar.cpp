@@ -12,9 +12,28 @@ void AddBallToLayerScalar(const PowerLayerJob& j) {
     int x0, x1;
     if (!PowerRowSpan(j, dy2, x0, x1)) continue;
     float* p = j.rows[y];
+    if (!j.colorRows[0]) {
+      for (int x = x0; x <= x1; ++x) {
+        const float dx = j.coordX[x] - j.cx;
+        p[x] += PowerAtSquaredDistance(dx * dx + dy2 + j.dz2, j.radius, j.density);
+      }
+      continue;
+    }
+    float* r = j.colorRows[0][y];
+    float* g = j.colorRows[1][y];
+    float* b = j.colorRows[2][y];
+    float* w = j.colorRows[3][y];
     for (int x = x0; x <= x1; ++x) {
       const float dx = j.coordX[x] - j.cx;
-      p[x] += PowerAtSquaredDistance(dx * dx + dy2 + j.dz2, j.radius, j.density);
+      const float power = PowerAtSquaredDistance(dx * dx + dy2 + j.dz2, j.radius, j.density);
+      p[x] += power;
+      // Colours take only positive power.
+      if (power > 0.f) {
+        r[x] += j.color[0] * power;
+        g[x] += j.color[1] * power;
+        b[x] += j.color[2] * power;
+        w[x] += power;
+      }
     }
   }
 }

@@ -63,6 +63,8 @@ void RowSpans4(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
 }
 
 void AddBallToLayer4(const PowerLayerJob& j) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 cr = _mm_set1_ps(j.color[0]), cg = _mm_set1_ps(j.color[1]), cb = _mm_set1_ps(j.color[2]);
   alignas(16) int spanLo[4], spanHi[4];
   alignas(16) float spanDy2[4];
   for (int y4 = j.y0; y4 <= j.y1; y4 += 4) {
@@ -73,7 +75,24 @@ void AddBallToLayer4(const PowerLayerJob& j) {
       const float dy2 = spanDy2[r];
       if (x0 > x1) continue;
       float* p = j.rows[y];
-      for (int x = x0; x <= x1; x += 4) AddTo(p + x, Power4(j, dy2, x, x1));
+      if (!j.colorRows[0]) {
+        for (int x = x0; x <= x1; x += 4) AddTo(p + x, Power4(j, dy2, x, x1));
+        continue;
+      }
+      float* red = j.colorRows[0][y];
+      float* g = j.colorRows[1][y];
+      float* b = j.colorRows[2][y];
+      float* w = j.colorRows[3][y];
+      for (int x = x0; x <= x1; x += 4) {
+        const __m128 pw = Power4(j, dy2, x, x1);
+        AddTo(p + x, pw);
+        // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
+        const __m128 pos = _mm_cmpgt_ps(pw, zero);
+        AddTo(red + x, _mm_and_ps(pos, _mm_mul_ps(cr, pw)));
+        AddTo(g + x, _mm_and_ps(pos, _mm_mul_ps(cg, pw)));
+        AddTo(b + x, _mm_and_ps(pos, _mm_mul_ps(cb, pw)));
+        AddTo(w + x, _mm_and_ps(pos, pw));
+      }
     }
   }
 }

@@ -188,9 +188,10 @@ struct Extractor {
     // Room for every edge of a layer, so noting one needs no check.
     Grow(s.pending, layerSize);
     const size_t layerPoints = static_cast<size_t>(nx) * ny;
-    if (in.withColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
+    const bool recordColor = in.withColor && !in.colorRows[0];
+    if (recordColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
     for (int m = 0; m < 2; ++m) {
-      if (in.withColor) Grow(s.pointColor[m], layerPoints);
+      if (recordColor) Grow(s.pointColor[m], layerPoints);
       if (in.withSkin) Grow(s.pointBone[m], layerPoints);
     }
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
@@ -389,7 +390,7 @@ struct Extractor {
       }
     }
     PointRecords out;
-    if (in.withColor) out.colors = s.pointColor[z & 1].data();
+    if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
     if (in.withSkin) out.bones = s.pointBone[z & 1].data();
     in.source->FindPointRecords(z, wanted, W, out);
   }
@@ -422,7 +423,12 @@ struct Extractor {
       }
       RawGradient(e.x, e.y, e.z, ra, B.gax[i], B.gay[i], B.gaz[i]);
       RawGradient(x1, y1, z1, rb, B.gbx[i], B.gby[i], B.gbz[i]);
-      if (withColor) {
+      if (withColor && in.colorRows[0]) {
+        for (int c = 0; c < 4; ++c) {
+          B.ca[c][i] = in.colorRows[c][ra][e.x];
+          B.cb[c][i] = in.colorRows[c][rb][x1];
+        }
+      } else if (withColor) {
         const Vec4& ca = s.pointColor[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
         const Vec4& cb = s.pointColor[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
         for (int c = 0; c < 4; ++c) {
@@ -518,7 +524,8 @@ struct Extractor {
     if (pendingCount == 0) return;
     const bool withColor = in.withColor;
     const bool withSkin = in.withSkin;
-    if (withColor || withSkin) {
+    const bool recordColor = withColor && !in.colorRows[0];
+    if (recordColor || withSkin) {
       FindPointRecords(z);
       FindPointRecords(z + 1);
     }

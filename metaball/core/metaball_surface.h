@@ -101,9 +101,9 @@ struct PointRecords {
   PointBoneWeight* bones = nullptr;  // null: no bone records wanted
 };
 
-// Where the field comes from: the ball build makes each z-layer of power just before the
-// extraction needs it, in a ring of a few layers, and finds colours and bone records by asking the
-// balls again.
+// Where the field comes from: the ball build makes each z-layer of power (and colour) just before
+// the extraction needs it, in a ring of a few layers, and finds point records by asking the balls
+// again.
 class LayerSource {
  public:
   virtual ~LayerSource() = default;
@@ -130,7 +130,9 @@ struct SurfaceInput {
   float threshold = 0.f;
   bool bReverse = false;
   Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
-  bool withColor = false;         // vertex colours from the source's point records
+  // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
+  const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool withColor = false;         // vertex colours: from the colour rows, else from the point records
   bool withSkin = false;          // bone weights from the source's point records
   LayerSource* source = nullptr;  // null: every row is readable from the start
 };

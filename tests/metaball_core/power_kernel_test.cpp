@@ -1,4 +1,4 @@
-// The power kernels of every width give the same bits, on the same rows.
+// The power kernels of every width give the same bits, on the same rows, with and without colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,11 +29,17 @@ std::vector<const PowerKernel*> Kernels() {
 struct Layer {
   int nx, ny;
   size_t stride;
-  std::vector<float> power;
-  std::vector<float*> rows;
-  Layer(int nx_, int ny_) : nx(nx_), ny(ny_), stride(((nx_ + 15) & ~7)) {
+  std::vector<float> power, color[4];
+  std::vector<float*> rows, colorRows[4];
+  Layer(int nx_, int ny_, bool withColor) : nx(nx_), ny(ny_), stride(((nx_ + 15) & ~7)) {
     power.assign(stride * ny, 0.f);
     for (int y = 0; y < ny; ++y) rows.push_back(power.data() + y * stride);
+    if (withColor) {
+      for (int c = 0; c < 4; ++c) {
+        color[c].assign(stride * ny, 0.f);
+        for (int y = 0; y < ny; ++y) colorRows[c].push_back(color[c].data() + y * stride);
+      }
+    }
   }
 };
 
@@ -43,6 +49,7 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
   std::uniform_real_distribution<float> unit(0.f, 1.f);
   for (int round = 0; round < 80; ++round) {
     const int nx = 1 + static_cast<int>(rng() % 70), ny = 1 + static_cast<int>(rng() % 20);
+    const bool withColor = round % 2 == 0;
     // Some layers lie far from the origin, where the coordinates themselves round coarsely.
     const float shift = round % 4 == 3 ? 3000.f : 0.f;
     const float cell = 0.02f + 0.2f * unit(rng), origin = -0.5f * nx * cell + shift;
@@ -60,6 +67,7 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       // Some balls carve, some have no radius, some reach past the row ends.
       j.radius = rng() % 8 == 0 ? 0.f : 0.05f + unit(rng) * 0.5f * nx * cell;
       j.density = rng() % 4 == 0 ? -unit(rng) : 0.2f + unit(rng);
+      for (float& c : j.color) c = unit(rng);
       j.y0 = static_cast<int>(rng() % ny);
       j.y1 = j.y0 + static_cast<int>(rng() % (ny - j.y0));
       j.x0 = static_cast<int>(rng() % nx);
@@ -72,10 +80,11 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
     }
     std::vector<Layer> results;
     for (const PowerKernel* k : kernels) {
-      results.emplace_back(nx, ny);
+      results.emplace_back(nx, ny, withColor);
       Layer& layer = results.back();
       for (PowerLayerJob j : jobs) {
         j.rows = layer.rows.data();
+        for (int c = 0; c < 4; ++c) j.colorRows[c] = withColor ? layer.colorRows[c].data() : nullptr;
         k->addBallToLayer(j);
       }
     }
@@ -96,6 +105,10 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       SCOPED_TRACE(std::string(kernels[k]->name) + " round " + std::to_string(round));
       for (int y = 0; y < ny; ++y) {
         ASSERT_EQ(std::memcmp(results[k].rows[y], scalar.rows[y], nx * sizeof(float)), 0) << "power row " << y;
+        for (int c = 0; c < 4 && withColor; ++c) {
+          ASSERT_EQ(std::memcmp(results[k].colorRows[c][y], scalar.colorRows[c][y], nx * sizeof(float)), 0)
+              << "colour " << c << " row " << y;
+        }
       }
     }
   }
