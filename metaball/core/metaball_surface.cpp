@@ -174,7 +174,7 @@ struct Extractor {
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
-  VertexBatchParams wideParams;
+  VertexBatchParams wideParams;  // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -194,18 +194,18 @@ struct Extractor {
       if (recordColor) Grow(s.pointColor[m], layerPoints);
       if (in.withSkin) Grow(s.pointBone[m], layerPoints);
     }
+    wideParams.threshold = T;
+    wideParams.gradientMin = kGradientNormalizeMin;
+    wideParams.normalMin = kNormalEpsilon;
+    for (int a = 0; a < 3; ++a) {
+      wideParams.uDir[a] = in.uDir[a];
+      wideParams.vDir[a] = in.vDir[a];
+      wideParams.uvOffset[a] = in.uvOffset[a];
+    }
+    wideParams.reverse = in.bReverse;
+    wideParams.withColor = in.withColor;
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
       wide = kEightWideVertexBatch;
-      wideParams.threshold = T;
-      wideParams.gradientMin = kGradientNormalizeMin;
-      wideParams.normalMin = kNormalEpsilon;
-      for (int a = 0; a < 3; ++a) {
-        wideParams.uDir[a] = in.uDir[a];
-        wideParams.vDir[a] = in.vDir[a];
-        wideParams.uvOffset[a] = in.uvOffset[a];
-      }
-      wideParams.reverse = in.bReverse;
-      wideParams.withColor = in.withColor;
     }
   }
 
@@ -440,62 +440,8 @@ struct Extractor {
   }
 
   void Compute(Batch& B, int n, bool withColor) const {
-    int i = wide ? wide(B, wideParams, n) : 0;
-#if defined(__SSE2__)
-    const __m128 T4 = _mm_set1_ps(T), one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
-    const __m128 gradMin = _mm_set1_ps(kGradientNormalizeMin), normalMin = _mm_set1_ps(kNormalEpsilon);
-    const __m128 ux = _mm_set1_ps(in.uDir.x), uy = _mm_set1_ps(in.uDir.y), uz = _mm_set1_ps(in.uDir.z);
-    const __m128 vx = _mm_set1_ps(in.vDir.x), vy = _mm_set1_ps(in.vDir.y), vz = _mm_set1_ps(in.vDir.z);
-    const __m128 ox = _mm_set1_ps(in.uvOffset.x), oy = _mm_set1_ps(in.uvOffset.y), oz = _mm_set1_ps(in.uvOffset.z);
-    // Negation flips the sign bit only.
-    const __m128 flip = in.bReverse ? zero : _mm_set1_ps(-0.f);
-    auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
-    auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-    };
-    auto lerp = [](__m128 t, __m128 ta, __m128 b, __m128 a) { return _mm_add_ps(_mm_mul_ps(t, b), _mm_mul_ps(ta, a)); };
-    // A grid point's gradient scaled to unit length where it is long enough, else left as it is.
-    auto unitGradient = [&](const float* gx, const float* gy, const float* gz, __m128& x, __m128& y, __m128& z) {
-      x = _mm_load_ps(gx + i), y = _mm_load_ps(gy + i), z = _mm_load_ps(gz + i);
-      const __m128 len2 = dot(x, y, z, x, y, z);
-      const __m128 len = _mm_sqrt_ps(len2), longEnough = _mm_cmpgt_ps(len2, gradMin);
-      x = select(longEnough, _mm_div_ps(x, len), x);
-      y = select(longEnough, _mm_div_ps(y, len), y);
-      z = select(longEnough, _mm_div_ps(z, len), z);
-    };
-    for (; i + 4 <= n; i += 4) {
-      const __m128 pa = _mm_load_ps(B.pa + i), pb = _mm_load_ps(B.pb + i);
-      const __m128 t = _mm_div_ps(_mm_sub_ps(T4, pa), _mm_sub_ps(pb, pa));
-      const __m128 ta = _mm_sub_ps(one, t);
-      _mm_store_ps(B.t + i, t);
-      const __m128 X = lerp(t, ta, _mm_load_ps(B.bx + i), _mm_load_ps(B.ax + i));
-      const __m128 Y = lerp(t, ta, _mm_load_ps(B.by + i), _mm_load_ps(B.ay + i));
-      const __m128 Z = lerp(t, ta, _mm_load_ps(B.bz + i), _mm_load_ps(B.az + i));
-      _mm_store_ps(B.px + i, X);
-      _mm_store_ps(B.py + i, Y);
-      _mm_store_ps(B.pz + i, Z);
-      const __m128 wx = _mm_add_ps(X, ox), wy = _mm_add_ps(Y, oy), wz = _mm_add_ps(Z, oz);
-      _mm_store_ps(B.u + i, dot(wx, wy, wz, ux, uy, uz));
-      _mm_store_ps(B.v + i, dot(wx, wy, wz, vx, vy, vz));
-      __m128 gax, gay, gaz, gbx, gby, gbz;
-      unitGradient(B.gax, B.gay, B.gaz, gax, gay, gaz);
-      unitGradient(B.gbx, B.gby, B.gbz, gbx, gby, gbz);
-      const __m128 nx0 = lerp(t, ta, gbx, gax), ny0 = lerp(t, ta, gby, gay), nz0 = lerp(t, ta, gbz, gaz);
-      const __m128 ln = _mm_sqrt_ps(dot(nx0, ny0, nz0, nx0, ny0, nz0));
-      const __m128 kn = _mm_cmpgt_ps(ln, normalMin);
-      _mm_store_ps(B.nx + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nx0, ln)), flip));
-      _mm_store_ps(B.ny + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(ny0, ln)), flip));
-      _mm_store_ps(B.nz + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nz0, ln)), flip));
-      if (withColor) {
-        const __m128 w = lerp(t, ta, _mm_load_ps(B.cb[3] + i), _mm_load_ps(B.ca[3] + i));
-        const __m128 white = _mm_cmple_ps(w, zero);
-        for (int c = 0; c < 3; ++c) {
-          const __m128 wc = lerp(t, ta, _mm_load_ps(B.cb[c] + i), _mm_load_ps(B.ca[c] + i));
-          _mm_store_ps(B.col[c] + i, select(white, one, _mm_div_ps(wc, w)));
-        }
-      }
-    }
-#endif
+    int i = wide ? wide(B, wideParams, 0, n) : 0;
+    if (kFourWideVertexBatch) i = kFourWideVertexBatch(B, wideParams, i, n);
     for (; i < n; ++i) {
       const float t = (T - B.pa[i]) / (B.pb[i] - B.pa[i]);
       const float ta = 1.f - t;
