@@ -13,8 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/ball_list.h"
-#include "app/mesh_fingerprint.h"
+#include "tools/ball_list.h"
+#include "tools/mesh_fingerprint.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/tuning.h"
@@ -26,7 +26,7 @@
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_storage.h"
 #include "engine/render/app_runner.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "engine/services/services.h"
 #include "engine/ui/rect_transform.h"

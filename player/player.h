@@ -57,17 +57,17 @@ class Player : public engine::Component {
   engine::Vec2 screenView{0.f};
 
  public:
-  float verticalKof = 1.f;
-  float horizontalKof = 3.f;
-  float maxHorizontalOffset = 1.5f;
+  float verticalKof = 1.6f;
+  float horizontalKof = 3.4f;
+  float maxHorizontalOffset = 1.7f;
 
  private:
   float horizontalOffset = 0.f;
   float currentHorizontalOffset = 0.f;
 
  public:
-  float rotareKof = 30.f;
-  float maxRotare = 30.f;
+  float rotareKof = 60.f;
+  float maxRotare = 25.f;
   float speedRotare = 5.f;
 
  private:
@@ -81,8 +81,8 @@ class Player : public engine::Component {
   bool isMoveHorizontal = true;
 
  public:
-  float forwardSpeed = 8.f;
-  float horizontalSpeed = 10.f;
+  float forwardSpeed = 7.f;
+  float horizontalSpeed = 9.f;
 
  private:
   float currentDistanceCamera = 0.f;
@@ -94,9 +94,9 @@ class Player : public engine::Component {
   engine::Animator* cameraAnim = nullptr;
   // 0 = blob mode, 1 = jelly mode.
   int32_t skinId = 0;
-  float speedCameraRotate = 90.f;
-  float speedCameraMove = 5.f;
-  int32_t distanceCamera = 10;
+  float speedCameraRotate = 120.f;
+  float speedCameraMove = 3.f;
+  int32_t distanceCamera = 6;
 
  private:
   float horizontalCamOffset = 0.f;
@@ -106,7 +106,7 @@ class Player : public engine::Component {
   float _volume = 1.f;
   float _ratio = 1.f;
   // Rate per second at which the ratio returns to 1 in jelly mode while no drag is in progress.
-  float ratioKof = 2.f;
+  float ratioKof = 0.35f;
   // Template of the piece that is cloned into empty slots.
   engine::Template<Jelly> jelly;
   std::vector<Slot*> blobSlots;
@@ -131,7 +131,7 @@ class Player : public engine::Component {
   float currentVolume = 1.f;
 
  public:
-  float volumeSpeed = 5.f;
+  float volumeSpeed = 6.f;
 
  private:
   bool isVolumeAnim = false;
@@ -139,10 +139,29 @@ class Player : public engine::Component {
   bool oneReskin = false;
 
  public:
+  // How a hit costs pieces. A contact is every loss within contactSeconds of its first one;
+  // it takes at most hitMaxShare of the pieces the blob had when it began (at least one),
+  // and for hitGraceSeconds after it further hits cost nothing. With hitTakesChildren a lost
+  // piece takes the pieces of its child slots along; with hitCostGrowsWithVolume a piece
+  // costs its volume times the blob's volume above 1, else just its own volume.
+  float hitGraceSeconds = 1.2f;
+  float hitMaxShare = 0.3f;
+  bool hitTakesChildren = false;
+  bool hitCostGrowsWithVolume = false;
+  float contactSeconds = 0.1f;
+  // A contact began a grace time of this many seconds (not fired when there is none).
+  engine::Event<float> onGrace;
+  // A hit that cost nothing: the grace time or the share of the contact spared the piece.
+  engine::Event<Jelly*> onSpared;
+
   // False when the blob enters a gate; true when it leaves one or enters jelly mode.
   engine::Event<bool> onActiveFrame;
   // The blob's volume clamped to [1, 2], then its ratio.
   engine::Event<float, float> onValueFrame;
+
+  // Initialize also fills the slots at once, so the blob shows from the level's first frame
+  // (otherwise the refill starts after its 0.25 s wait).
+  bool fillOnInitialize = false;
 
   // ---- Run loop ----
   // Prepares a level on the road's points (at least one; refuses an empty list with
@@ -194,6 +213,10 @@ class Player : public engine::Component {
   bool OneReskin() const { return oneReskin; }
   // True while pieces are moving over to the other slot set.
   bool IsReSkinning() const { return *reSkinning_ > 0; }
+  // True while hits cost nothing after a contact.
+  bool InGrace() const;
+  // Seconds of grace left (0 outside it).
+  float GraceLeft() const;
 
  private:
   // One slot of the refill: clones a piece for slot i if the blob has the volume and the slot is empty.
@@ -211,6 +234,15 @@ class Player : public engine::Component {
   // Gives `piece` a free slot of the active set; a piece with no slot left for it is taken off the
   // blob and destroyed, its volume kept. False when the piece was dropped.
   bool MoveOver(Jelly* piece);
+  // Whether the hit on `piece` is spared by the contact rules; opens a new contact if none is.
+  bool SparedByContact();
+  // Takes `piece` off the blob for good and fires onLoseJelly.
+  void Lose(Jelly* piece);
+
+  // The contact in progress: its start in scene time, the pieces at its start and lost in it.
+  double contactStart_ = -1.0;
+  int contactPieces_ = 0;
+  int contactLost_ = 0;
 
   // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
   // are spoken for by the pieces moving over.

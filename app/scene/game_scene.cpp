@@ -8,7 +8,9 @@
 #include "app/content/scenery.h"
 #include "app/scene/difficulty.h"
 #include "app/scene/feedback.h"
+#include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
+#include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -83,11 +85,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   auto* level = scene.CreateObject("Level")->AddComponent<GenerateLevel>();
   level->roadSegments = content::MakeRoadSegments(tuning);
   level->roadParent = road;
-  level->minCountSegment = tuning.minCountSegment;
-  level->maxCountSegment = tuning.maxCountSegment;
-  level->minCountForwardInTurn = tuning.minCountForwardInTurn;
-  level->maxCountForwardInTurn = tuning.maxCountForwardInTurn;
-  level->countGroup = tuning.countGroup;
+  CopyTuning(tuning, *level);
   level->enemy = content::MakeObstacleTemplates();
   level->enemyParent = enemies;
   level->enemyFrame = content::MakeGateTemplate(tuning);
@@ -98,8 +96,6 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
       [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player);
   level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
   level->jellyParent = pickups;
-  level->minCountJelly = tuning.minCountJelly;
-  level->maxCountJelly = tuning.maxCountJelly;
   game.generateLevel = level;
   auto* scenery = scene.CreateObject("Scenery")->AddComponent<content::Scenery>();
   scenery->player = player;
@@ -112,6 +108,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   logic->generateLevel = level;
   logic->player = player;
   logic->transition1 = hud.transition1;
+  CopyTuning(tuning, *logic);
   game.gameLogic = logic;
 
   // Connections.
@@ -143,4 +140,8 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   game.feedback->game = &game;
   game.feedback->camera = game.camera;
   game.feedback->Connect();
+  auto* grace = scene.CreateObject("GraceCue")->AddComponent<GraceCue>();
+  grace->player = game.player;
+  grace->material = game.player->playerMat;
+  game.graceCue = grace;
 }
