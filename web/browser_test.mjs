@@ -116,8 +116,11 @@ try {
     const readNames = [...new Set(playFrames.flatMap((f) => (f.readBacks ? Object.keys(f.byName) : [])))];
     check("no frame of play reads GL state back", playFrames.length > 0 && most("readBacks") === 0,
       `${playFrames.length} frames, at most ${most("readBacks")} read-backs${most("readBacks") ? ` (calls of such frames: ${readNames.join(", ")})` : ""}`);
-    check("a frame of play makes at most 400 WebGL calls and 60 draws", most("calls") <= 400 && most("draws") <= 60,
-      `at most ${most("calls")} calls and ${most("draws")} draws`);
+    const over = playFrames.filter((f) => f.calls > 400 || f.draws > 60);
+    const worst = over.sort((a, b) => b.calls - a.calls)[0];
+    check("a frame of play makes at most 400 WebGL calls and 60 draws", over.length === 0,
+      `at most ${most("calls")} calls and ${most("draws")} draws; ${over.length} frames over` +
+      (worst ? `, the worst: ${JSON.stringify(worst.byName)}` : ""));
   }
 
   // The page's metaball build (four wide, with WebAssembly SIMD) against the native one: a

@@ -96,7 +96,7 @@ struct UniformSlot {
 // The uniforms of the mesh shaders that change per object; the per-frame ones (camera, light)
 // come from the "Frame" uniform block, set once per frame.
 struct MeshUniforms {
-  UniformSlot model, normalMatrix, color, fogColor, fogMin, fogMax, rimColor, rimPower, glossiness;
+  UniformSlot model, normalMatrix, color, fogColor, fogMin, fogMax, fogBandInUv, rimColor, rimPower, glossiness;
 };
 
 struct Program {
@@ -118,6 +118,7 @@ struct Program {
     mesh.fogColor.location = at("uFogColor");
     mesh.fogMin.location = at("_FogMinHeight");
     mesh.fogMax.location = at("_FogMaxHeight");
+    mesh.fogBandInUv.location = at("uFogBandInUv");
     mesh.rimColor.location = at("_RimColor");
     mesh.rimPower.location = at("_RimPower");
     mesh.glossiness.location = at("_Glossiness");
@@ -254,6 +255,7 @@ struct Renderer::Impl {
       return shader == "lit" ? nullptr : MeshProgram("lit");
     }
     p.FindMeshUniforms();
+    if (p.mesh.fogBandInUv.location >= 0) batches.fogBandInUvShaders.push_back(shader);
     return &p;
   }
 
@@ -619,6 +621,7 @@ void Renderer::OnDraw(Scene& scene) {
         u.fogColor.Put4(d.look.fogColor);
         u.fogMin.Put1(d.look.fogMin);
         u.fogMax.Put1(d.look.fogMax);
+        u.fogBandInUv.Put1(d.look.fogBandInUv ? 1.f : 0.f);
         u.rimColor.Put4(d.look.rimColor);
         u.rimPower.Put1(d.look.rimPower);
         u.glossiness.Put1(d.look.glossiness);

@@ -6,8 +6,22 @@ namespace engine {
 
 bool SurfaceLook::SharesBatchWith(const SurfaceLook& o) const {
   const bool sameShader = shader == o.shader || (shader && o.shader && *shader == *o.shader);
-  return sameShader && fogColor == o.fogColor && rimColor == o.rimColor && fogMin == o.fogMin && fogMax == o.fogMax &&
-         rimPower == o.rimPower && glossiness == o.glossiness;
+  const bool sameBand = fogBandInUv == o.fogBandInUv && (fogBandInUv || (fogMin == o.fogMin && fogMax == o.fogMax));
+  return sameShader && sameBand && fogColor == o.fogColor && rimColor == o.rimColor && rimPower == o.rimPower &&
+         glossiness == o.glossiness;
+}
+
+bool StaticBatches::BandInUv(const SurfaceLook& look) const {
+  return look.shader &&
+         std::find(fogBandInUvShaders.begin(), fogBandInUvShaders.end(), *look.shader) != fogBandInUvShaders.end();
+}
+
+// Two settled objects' looks as their batch sees them: the fog band aside where it can go per vertex.
+bool StaticBatches::SameBatch(const SurfaceLook& a, const SurfaceLook& b) const {
+  SurfaceLook x = a, y = b;
+  x.fogBandInUv = BandInUv(a);
+  y.fogBandInUv = BandInUv(b);
+  return x.SharesBatchWith(y);
 }
 
 void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged) {
@@ -42,7 +56,7 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   for (size_t i = 0; i < draws.size(); ++i) {
     if (!settled[i]) continue;
     auto g = std::find_if(groups.begin(), groups.end(),
-                          [&](const auto& group) { return group.front()->look.SharesBatchWith(draws[i].look); });
+                          [&](const auto& group) { return SameBatch(group.front()->look, draws[i].look); });
     if (g == groups.end()) groups.push_back({&draws[i]});
     else g->push_back(&draws[i]);
   }
@@ -51,9 +65,10 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     if (group.size() < 2) continue;
     std::vector<Member> members;
     for (const DrawItem* d : group) members.push_back({d->source, seen_[d->source].stamp});
-    auto b = std::find_if(batches_.begin(), batches_.end(), [&](const auto& batch) {
-      return batch->frame != frame_ && batch->look.SharesBatchWith(group.front()->look);
-    });
+    SurfaceLook look = group.front()->look;
+    look.fogBandInUv = BandInUv(look);
+    auto b = std::find_if(batches_.begin(), batches_.end(),
+                          [&](const auto& batch) { return batch->frame != frame_ && batch->look.SharesBatchWith(look); });
     if (b == batches_.end()) {
       batches_.push_back(std::make_unique<Batch>());
       b = batches_.end() - 1;
@@ -63,10 +78,10 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     if (!batch.mesh || batch.members != members) {
       // A new mesh rather than a changed one: the renderer then reuses the GL buffers.
       batch.mesh = std::make_shared<Mesh>();
-      Merge(group, *batch.mesh);
+      Merge(group, look.fogBandInUv, *batch.mesh);
       batch.members = std::move(members);
-      batch.shader = group.front()->look.shader ? *group.front()->look.shader : std::string();
-      batch.look = group.front()->look;
+      batch.shader = look.shader ? *look.shader : std::string();
+      batch.look = look;
       batch.look.shader = &batch.shader;
       batch.look.color = Vec4(1.f);
     }
@@ -87,8 +102,9 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
 }
 
 // World-space copies of the items' meshes, one after the other, with the main colour in the
-// vertex colours; a mirrored item's triangles are turned around, so all face the same way.
-void StaticBatches::Merge(const std::vector<const DrawItem*>& items, Mesh& out) {
+// vertex colours (and with `bandInUv` each item's fog band in the uv); a mirrored item's
+// triangles are turned around, so all face the same way.
+void StaticBatches::Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out) {
   for (const DrawItem* d : items) {
     const Mesh& m = *d->mesh;
     const auto base = static_cast<uint32_t>(out.vertices.size());
@@ -101,7 +117,7 @@ void StaticBatches::Merge(const std::vector<const DrawItem*>& items, Mesh& out) 
       out.normals.push_back(normalMatrix * (i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f)));
       const Color c = i < m.colors.size() ? m.colors[i] : Color{};
       out.colors.push_back({c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a});
-      out.uv.push_back(i < m.uv.size() ? m.uv[i] : Vec2(0.f));
+      out.uv.push_back(bandInUv ? Vec2(d->look.fogMin, d->look.fogMax) : i < m.uv.size() ? m.uv[i] : Vec2(0.f));
     }
     const bool mirrored = glm::determinant(linear) < 0.f;
     for (size_t t = 0; t + 3 <= m.triangles.size(); t += 3) {

@@ -21,7 +21,11 @@ struct SurfaceLook {
   const std::string* shader = nullptr;  // the material's, valid for the frame
   Vec4 color{1.f}, fogColor{0.f}, rimColor{0.f};
   float fogMin = 0.f, fogMax = 0.f, rimPower = 0.f, glossiness = 0.f;
-  // Equal in everything but the main colour (which a batch bakes into its vertices).
+  // A merged mesh of a shader that reads the fog band per vertex carries each object's band
+  // in its uv (min, max) instead of the uniforms.
+  bool fogBandInUv = false;
+  // Equal in everything but the main colour (which a batch bakes into its vertices) and, for
+  // a shader that can read it per vertex, the fog band.
   bool SharesBatchWith(const SurfaceLook& o) const;
   bool operator==(const SurfaceLook& o) const { return SharesBatchWith(o) && color == o.color; }
 };
@@ -38,6 +42,9 @@ class StaticBatches {
  public:
   // Frames an object must stay the same before it is merged.
   int framesToSettle = 3;
+  // The shaders that can take the fog band from the vertex uv (see SurfaceLook): objects with
+  // different bands merge there. Their own uv is not kept in the merged mesh.
+  std::vector<std::string> fogBandInUvShaders;
 
   // Takes this frame's opaque draws: the settled ones leave `draws` and come back merged in
   // `merged` (identity model, white main colour); the rest stay in `draws` in their order.
@@ -67,7 +74,9 @@ class StaticBatches {
     std::shared_ptr<Mesh> mesh;
     uint64_t frame = 0;
   };
-  static void Merge(const std::vector<const DrawItem*>& items, Mesh& out);
+  bool BandInUv(const SurfaceLook& look) const;
+  bool SameBatch(const SurfaceLook& a, const SurfaceLook& b) const;
+  static void Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out);
 
   std::unordered_map<const void*, Seen> seen_;
   std::vector<std::unique_ptr<Batch>> batches_;

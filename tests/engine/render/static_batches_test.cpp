@@ -127,3 +127,31 @@ TEST(StaticBatches, MirroredObjectsAreTurnedAroundAndOnlyTrianglesInsideTheirMes
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(StaticBatches, ObjectsWithTheirOwnFogBandsMergeWhereTheShaderReadsTheBandPerVertex) {
+  Frames f;
+  f.batches.framesToSettle = 0;
+  f.batches.fogBandInUvShaders = {"road"};
+  auto box = MakeBox();
+  for (const std::string* shader : {&f.road, &f.lit})
+    for (float height : {0.f, -3.f}) {
+      DrawItem& d = f.Add(box, {0.f, height, 0.f}, *shader);
+      d.look.fogMin = height - 12.5f;
+      d.look.fogMax = height - 7.5f;
+    }
+  f.Run(1);
+  ASSERT_EQ(f.merged.size(), 1u) << "the lit objects' bands differ: each is alone";
+  EXPECT_EQ(f.single.size(), 2u);
+  const DrawItem& road = f.merged[0];
+  EXPECT_EQ(*road.look.shader, "road");
+  EXPECT_TRUE(road.look.fogBandInUv);
+  const size_t n = box->vertices.size();
+  EXPECT_EQ(road.mesh->uv[0], Vec2(-12.5f, -7.5f));
+  EXPECT_EQ(road.mesh->uv[n], Vec2(-15.5f, -10.5f));
+}
+
+}  // namespace
+}  // namespace engine
