@@ -18,12 +18,13 @@ struct Hud {
   engine::Image* progress = nullptr;
   engine::Animator* menuAnim = nullptr;     // "Game", "Success", "Failure"; "Menu" back to tap-to-play
   engine::Animator* transition1 = nullptr;  // "Play": fade out and in
+  engine::GameObject* tapToPlay = nullptr;
   engine::Animator* tutorialBlob = nullptr;
   engine::Animator* tutorialJelly = nullptr;
   engine::Button* successContinue = nullptr;
   engine::Button* failureContinue = nullptr;
   Joystick1* dragPad = nullptr;
-  engine::Text* fpsText = nullptr;
+  engine::Text* fpsText = nullptr;  // the frame rate; hidden unless a program shows it
   // Counters during play: pieces on the blob and pickups caught.
   engine::Text* piecesText = nullptr;
   engine::Text* pickupsText = nullptr;

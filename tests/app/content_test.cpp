@@ -135,9 +135,11 @@ TEST(Hud, TheFrameRateLabelShowsTheFramesOfEachSecond) {
   scene.AddSystem(std::make_unique<engine::UiSystem>());
   content::Hud hud;
   content::BuildHud(scene, hud);
+  ASSERT_NE(hud.fpsText, nullptr);
+  EXPECT_FALSE(hud.fpsText->gameObject().ActiveSelf()) << "shown only when asked";
+  hud.fpsText->gameObject().SetActive(true);
   engine::HeadlessRunner run(scene, 1.f / 50.f);
   run.Frames(55);
-  ASSERT_NE(hud.fpsText, nullptr);
   ASSERT_FALSE(hud.fpsText->text.empty());
   EXPECT_NEAR(std::stoi(hud.fpsText->text), 50, 2);
 }
