@@ -29,7 +29,7 @@ const server = await serveSite(site);
 const { browser, page, cdp } = await launchPhone();
 page.on("console", (m) => { if (m.type() === "error") consoleErrors.push(m.text()); });
 page.on("pageerror", (e) => consoleErrors.push(`uncaught: ${e.message}`));
-page.on("requestfailed", (r) => consoleErrors.push(`request failed: ${r.url()}`));
+page.on("requestfailed", (r) => consoleErrors.push(`request failed: ${r.url()} ${r.failure() && r.failure().errorText}`));
 const finger = new Finger(cdp);
 const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`) }); };
 if (shots) await mkdir(shots, { recursive: true });

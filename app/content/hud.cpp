@@ -204,6 +204,13 @@ void BuildHud(Scene& scene, Hud& hud) {
   paused->SetActive(false);
   hud.pausePanel = paused;
 
+  GameObject* notice = Element(scene, root, "Notice", {0.5f, 1.f}, {0.f, -300.f}, {980.f, 190.f});
+  Fill(notice, kInk, 40.f);
+  hud.noticeText = Label(Stretched(scene, &notice->transform(), "Text"), "", 50.f, kWhite);
+  hud.notice = notice->AddComponent<engine::CanvasGroup>();
+  hud.notice->blocksRaycasts = false;
+  notice->SetActive(false);
+
   // The haptic stand-in: a flash over the whole picture that never takes a touch.
   GameObject* pulse = Stretched(scene, root, "Pulse");
   hud.pulse = Fill(pulse, Color{1.f, 1.f, 1.f, 0.f});

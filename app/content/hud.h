@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "player/joystick1.h"
@@ -36,6 +37,10 @@ struct Hud {
   engine::GameObject* pausePanel = nullptr;
   engine::Button* resumeButton = nullptr;
   engine::Button* restartButton = nullptr;
+  // A message to the player on a dark card near the top, hidden until there is one; it
+  // never takes a touch.
+  engine::Text* noticeText = nullptr;
+  engine::CanvasGroup* notice = nullptr;
   // A full-screen flash that stands in for haptic feedback where nothing vibrates.
   engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.

@@ -1,5 +1,7 @@
 #include "app/scene/hud_status.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/core/scene.h"
@@ -25,6 +27,14 @@ void HudStatus::Connect() {
   hud.pauseButton->onClick.Add([this] { Pause(); });
   hud.resumeButton->onClick.Add([this] { Resume(); });
   hud.restartButton->onClick.Add([this] { Restart(); });
+}
+
+void HudStatus::ShowNotice(const std::string& text) {
+  content::Hud& hud = *game->hud;
+  hud.noticeText->text = text;
+  hud.notice->alpha = 1.f;
+  hud.notice->gameObject().SetActive(true);
+  noticeLeft_ = kNoticeSeconds;
 }
 
 void HudStatus::Pause() {
@@ -69,6 +79,13 @@ void HudStatus::LateUpdate() {
       passed_[i] = true;
       ++figures_.gatesPassed;
     }
+  }
+
+  if (noticeLeft_ > 0.f) {
+    // Real time: the notice goes also while the game is paused. The last half second fades.
+    noticeLeft_ -= scene().time.unscaledDeltaTime;
+    hud.notice->alpha = std::clamp(noticeLeft_ / 0.5f, 0.f, 1.f);
+    if (noticeLeft_ <= 0.f) hud.notice->gameObject().SetActive(false);
   }
 
   if (logic.isGame && !paused_ && scene().time.timeScale == 0.f) Pause();

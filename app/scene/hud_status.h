@@ -3,6 +3,7 @@
 // on the result cards, and the pause overlay (resume, restart). While paused the scene's time
 // stands still; a run whose time was stopped from outside (the window went to the background)
 // comes back under the pause overlay rather than running on at once.
+#include <string>
 #include <vector>
 
 #include "app/scene/game_scene.h"
@@ -24,6 +25,12 @@ class HudStatus : public engine::Component {
   void Connect();
   void LateUpdate() override;
 
+  // Shows `text` on the HUD's notice card for a few seconds of real time (it fades out at
+  // the end); a later notice replaces it.
+  void ShowNotice(const std::string& text);
+  bool NoticeShown() const { return noticeLeft_ > 0.f; }
+  static constexpr float kNoticeSeconds = 6.f;
+
   void Pause();
   void Resume();
   void Restart();
@@ -39,4 +46,5 @@ class HudStatus : public engine::Component {
   std::vector<bool> passed_;
   bool wasGame_ = false;
   bool paused_ = false;
+  float noticeLeft_ = 0.f;
 };
