@@ -11,7 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/headless.h"
 #include "engine/core/scene.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/render/camera.h"
 #include "engine/ui/overlay.h"

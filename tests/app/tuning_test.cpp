@@ -9,7 +9,7 @@
 #include "app/scene/difficulty.h"
 #include "engine/core/error.h"
 #include "player/player.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

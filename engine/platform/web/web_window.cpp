@@ -10,7 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
 namespace engine {
 
