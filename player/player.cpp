@@ -70,6 +70,7 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentVolume = 1.f;
   gameSlots = &blobSlots;
   StartTask(ReSizeAnim());
+  if (fillOnInitialize) ReSize();
 
   oneReskin = false;
   // A level starts with the blob hint alone, also when the last one ended in a jelly stretch.
