@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "engine/services/record_file.h"
 
