@@ -12,6 +12,7 @@
 #include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "game/save_system.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -251,6 +252,29 @@ TEST_F(SaveSystemTest, ARecordOutOfRangeIsDamaged) {
     EXPECT_EQ(store->save, (SaveData{0, 0}));
     EXPECT_TRUE(log.Contains("out of range") || log.Contains("missing"));
   }
+}
+
+// A disk that fills up while the new record is written: the old record stays whole, the
+// failure is counted, and no temporary file is left behind.
+TEST_F(SaveSystemTest, AFullDiskKeepsTheOldRecord) {
+  engine::Scene scene;
+  SaveSystem* store = Start(scene, {5, 2});
+  const std::string before = ReadFile(SaveFile());
+  for (rlim_t room : {rlim_t{0}, rlim_t{10}, rlim_t{before.size() - 1}}) {
+    SCOPED_TRACE(room);
+    const int failures = store->SaveFailures();
+    store->save.level += 1;
+    {
+      ScopedFileSizeLimit full(room);
+      store->SaveJson();
+    }
+    EXPECT_EQ(ReadFile(SaveFile()), before);
+    EXPECT_EQ(store->SaveFailures(), failures + 1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/Save"))
+      EXPECT_EQ(e.path().filename().string(), "Save.save");
+  }
+  store->SaveJson();
+  EXPECT_EQ(OnDisk(), (SaveData{8, 2}));
 }
 
 TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
