@@ -15,6 +15,7 @@
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
 #include "app/scene/start_level.h"
+#include "app/scene/blob_shape_meter.h"
 #include "app/scene/level_report.h"
 #include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
@@ -174,6 +175,12 @@ int main(int argc, char** argv) {
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
   report->game = &game;
+  if (!o.report.empty()) {
+    // The blob's shape is measured only for a report: a mesh measure every frame costs time.
+    auto* meter = scene.CreateObject("BlobShapeMeter")->AddComponent<BlobShapeMeter>();
+    meter->player = game.player;
+    report->shapeMeter = meter;
+  }
   report->Connect();
   game.onPieceLost->Add([report] { report->CountLoss(); });
   report->onLevelEnded = [&](int ended) {
