@@ -309,10 +309,16 @@ try {
     }), DATA_FOLDER);
     await page.reload({ waitUntil: "load" });
     await waitInPage(page, firstFrame, 60000);
+    const told = await waitInPage(page, () => (Module._jellyrun_hud_look() & 8) !== 0, 5000);
     await sleep(400);
     await shot(page, "damaged-record");
     const level = await page.evaluate(() => Module._jellyrun_level());
-    check("after a damaged record the player starts at level 1", stored && level === 1, `level ${level}`);
+    check("a damaged record is told to the player, who starts at level 1", stored && told && level === 1, `level ${level}`);
+    const once = await waitInPage(page, () => (Module._jellyrun_hud_look() & 8) === 0, 10000);
+    await page.reload({ waitUntil: "load" });
+    await waitInPage(page, firstFrame, 60000);
+    await sleep(500);
+    check("the message goes, and the next visit has none", once && ((await look(page)) & 8) === 0);
     await waitInPage(page, () => !Module.jellyrunStorage.busy && !Module.jellyrunStorage.again, 10000);
     await sleep(500);
     const kept = await page.evaluate((folder) => new Promise((done) => {

@@ -204,9 +204,10 @@ void BuildHud(Scene& scene, Hud& hud) {
   paused->SetActive(false);
   hud.pausePanel = paused;
 
-  GameObject* notice = Element(scene, root, "Notice", {0.5f, 1.f}, {0.f, -300.f}, {980.f, 190.f});
-  Fill(notice, kInk, 40.f);
-  hud.noticeText = Label(Stretched(scene, &notice->transform(), "Text"), "", 50.f, kWhite);
+  // The notice card: at the foot of the screen, under the hints and clear of the blob.
+  GameObject* notice = Element(scene, root, "Notice", {0.5f, 0.f}, {0.f, 90.f}, {1000.f, 210.f});
+  Fill(notice, kInk, 44.f);
+  hud.noticeText = Label(Stretched(scene, &notice->transform(), "Text"), "", 58.f, kWhite);
   hud.notice = notice->AddComponent<engine::CanvasGroup>();
   hud.notice->blocksRaycasts = false;
   notice->SetActive(false);

@@ -37,7 +37,7 @@ struct Hud {
   engine::GameObject* pausePanel = nullptr;
   engine::Button* resumeButton = nullptr;
   engine::Button* restartButton = nullptr;
-  // A message to the player on a dark card near the top, hidden until there is one; it
+  // A message to the player on a dark card at the foot of the screen, hidden until there is one; it
   // never takes a touch.
   engine::Text* noticeText = nullptr;
   engine::CanvasGroup* notice = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "game/game_logic.h"
+#include "game/save_system.h"
 #include "level/generate_level.h"
 #include "player/player.h"
 
@@ -27,6 +28,8 @@ void HudStatus::Connect() {
   hud.pauseButton->onClick.Add([this] { Pause(); });
   hud.resumeButton->onClick.Add([this] { Resume(); });
   hud.restartButton->onClick.Add([this] { Restart(); });
+  // The store fires this once, at its load, when the save file held no valid record.
+  if (game->saveSystem) game->saveSystem->onDamagedRecord.Add([this] { ShowNotice(kDamagedRecordNotice); });
 }
 
 void HudStatus::ShowNotice(const std::string& text) {

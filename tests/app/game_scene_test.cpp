@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/scene/game_scene.h"
 #include "app/content/hud.h"
+#include "app/scene/hud_status.h"
 #include "app/tuning.h"
 #include "engine/core/game_object.h"
 #include "engine/core/headless.h"
 #include "engine/core/scene.h"
+#include "game/game_logic.h"
 #include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/render/camera.h"
@@ -84,6 +87,43 @@ TEST(GameScene, TapToPlayStandsClearOfTheBlobOnEveryScreenShape) {
       }
     EXPECT_TRUE(high < tap.min.y || low > tap.Max().y)
         << "the blob covers rows " << low << " to " << high << ", the label " << tap.min.y << " to " << tap.Max().y;
+  }
+  engine::Services::Get().Reset();
+  engine::DataFolder::Set("");
+  fs::remove_all(dir);
+}
+
+// A save file that holds no record: the player is told once, on the notice card, and plays
+// from level 1; the card goes after a few seconds and does not come back.
+TEST(GameScene, ADamagedProgressRecordIsToldOnceAndPlayStartsAtLevelOne) {
+  const fs::path dir = fs::temp_directory_path() / "jellyrun_game_scene_damaged_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Save");
+  std::ofstream(dir / "Save" / "Save.save") << "this is not a progress record";
+  engine::DataFolder::Set(dir.string());
+  {
+    engine::Scene scene;
+    GameScene game = BuildGameScene(scene, Tuning{});
+    AttachGameFeedback(scene, game);
+    engine::HeadlessRunner run(scene);
+    run.Frames(10);
+    const content::Hud& hud = *game.hud;
+    EXPECT_TRUE(hud.notice->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(hud.noticeText->text, HudStatus::kDamagedRecordNotice);
+    EXPECT_EQ(game.gameLogic->Level(), 1);
+    run.Frames(static_cast<int>(HudStatus::kNoticeSeconds * 60.f) + 10);
+    EXPECT_FALSE(hud.notice->gameObject().ActiveInHierarchy()) << "the notice stays up";
+    run.Frames(120);
+    EXPECT_FALSE(hud.notice->gameObject().ActiveInHierarchy()) << "the notice came back";
+  }
+  // A sound record tells nothing.
+  {
+    engine::Scene scene;
+    GameScene game = BuildGameScene(scene, Tuning{});
+    AttachGameFeedback(scene, game);
+    engine::HeadlessRunner run(scene);
+    run.Frames(10);
+    EXPECT_FALSE(game.hud->notice->gameObject().ActiveInHierarchy());
   }
   engine::Services::Get().Reset();
   engine::DataFolder::Set("");
