@@ -193,8 +193,7 @@ int main(int argc, char** argv) {
   std::string ballsPath, outPath, positions, boundsText;
   std::optional<float> radius, cell, autoQuality, threshold;
   bool reverse = false, noColor = false;
-  app.add_option("balls", ballsPath, "ball list: {\"balls\":[{\"center\":[x,y,z],\"radius\":r,\"density\":d,"
-                                     "\"color\":[r,g,b]}],\"cellSize\":h,\"threshold\":t}");
+  app.add_option("balls", ballsPath, "path of a ball list file (JSON)")->type_name("FILE");
   app.add_option("-o,--output", outPath, "PLY file to write")->required();
   auto* positionsOpt = app.add_option("--positions", positions, "positions text \"(x, y, z);(x, y, z)\"");
   app.add_option("--radius", radius, "radius of every cell of --positions")->needs(positionsOpt);
@@ -204,6 +203,13 @@ int main(int argc, char** argv) {
   app.add_option("--bounds", boundsText, "fixed grid box CX,CY,CZ,EX,EY,EZ (centre and half size)");
   app.add_flag("--reverse", reverse, "turn the surface inside out");
   app.add_flag("--no-color", noColor, "no vertex colours");
+  app.footer(
+      "A ball list file holds one JSON object:\n"
+      "  {\"balls\": [{\"center\": [x, y, z], \"radius\": r, \"density\": d, \"color\": [r, g, b]}],\n"
+      "   \"cellSize\": h, \"threshold\": t}\n"
+      "with density (default 1), color, cellSize and threshold optional.\n"
+      "Exit codes: 0 written, 1 the grid was refused as too large, 2 bad input or options, or the file could not "
+      "be written.");
 
   try {
     app.parse(argc, argv);

@@ -2,7 +2,6 @@
 // or headless. `jellyrun save show` is the progress record support command.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -54,7 +53,8 @@ constexpr int kUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "save") == 0) return RunSaveCommand(argc - 1, argv + 1);
+  if (auto save = SaveCommandWords(std::vector<std::string>(argv + 1, argv + argc)))
+    return RunSaveCommand(*save, std::cout, std::cerr);
 
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
