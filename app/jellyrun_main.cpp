@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
   cli.footer(
       "Exit codes: 0 done, 1 a failure while running (such as progress that could not be saved in a headless run), "
       "2 a refused command line or tuning file.\n"
-      "jellyrun save show [--data-dir DIR] prints the saved progress record.");
+      "jellyrun save show [--data-dir DIR] prints the saved progress record.\n"
+      "Keys in the window: Left/Right or A/D steer across the road, Up/Down or W/S make the jelly taller or "
+      "lower (any of them starts a level, as a touch does), Space continues after a result, F11 or Alt+Enter "
+      "switches to the whole screen.");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
