@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/core/error.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "game/save_codec.h"
 #include "game/save_settings.h"

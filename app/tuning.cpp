@@ -20,7 +20,10 @@ using Setter = std::function<void(Tuning&, const nlohmann::json&)>;
 template <class T>
 Setter Field(T Tuning::*member) {
   return [member](Tuning& t, const nlohmann::json& v) {
-    if constexpr (std::is_same_v<T, int>) {
+    if constexpr (std::is_same_v<T, bool>) {
+      if (!v.is_boolean()) throw std::invalid_argument("true or false");
+      t.*member = v.get<bool>();
+    } else if constexpr (std::is_same_v<T, int>) {
       if (!v.is_number_integer()) throw std::invalid_argument("an integer");
       // Held as a 64-bit value; one beyond int would silently wrap.
       const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
@@ -73,6 +76,11 @@ const std::map<std::string, Setter>& Fields() {
       {"pairThresholdEnd", Field(&Tuning::pairThresholdEnd)},
       {"gateSpacingStart", Field(&Tuning::gateSpacingStart)},
       {"gateSpacingEnd", Field(&Tuning::gateSpacingEnd)},
+      {"hitGraceSeconds", Field(&Tuning::hitGraceSeconds)},
+      {"hitMaxShare", Field(&Tuning::hitMaxShare)},
+      {"hitTakesChildren", Field(&Tuning::hitTakesChildren)},
+      {"hitCostGrowsWithVolume", Field(&Tuning::hitCostGrowsWithVolume)},
+      {"sameRoadOnRetry", Field(&Tuning::sameRoadOnRetry)},
       {"gateOffset", Field(&Tuning::gateOffset)},
       {"gateEffectTime", Field(&Tuning::gateEffectTime)},
       {"gateScaleKof", Field(&Tuning::gateScaleKof)},
@@ -102,6 +110,10 @@ void Validate(const Tuning& t) {
       throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "
                                       "finish",
                                       p.name, p.value));
+  if (!(t.hitMaxShare > 0.f && t.hitMaxShare <= 1.f))
+    throw engine::Error(fmt::format("tuning: \"hitMaxShare\" must be above 0 and at most 1 (got {})", t.hitMaxShare));
+  if (!(t.hitGraceSeconds >= 0.f))
+    throw engine::Error(fmt::format("tuning: \"hitGraceSeconds\" must be 0 or more (got {})", t.hitGraceSeconds));
 }
 
 }  // namespace

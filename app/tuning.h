@@ -50,6 +50,18 @@ struct Tuning {
   float gateSpacingStart = 12.f;   // units between gates
   float gateSpacingEnd = 8.f;
 
+  // Hits (Player). A contact takes at most hitMaxShare of the blob's pieces, only the pieces
+  // that touched, each at its own volume; then for hitGraceSeconds hits cost nothing.
+  // assets/tuning/classic.json sets the rules of the original game: one hit takes the
+  // piece with the pieces of its child slots, costs grow with the blob, no grace, and every
+  // try of a level gets a new road.
+  float hitGraceSeconds = 1.2f;
+  float hitMaxShare = 0.3f;
+  bool hitTakesChildren = false;
+  bool hitCostGrowsWithVolume = false;
+  // A level played again after a failure or a restart keeps its road.
+  bool sameRoadOnRetry = true;
+
   // Gates (EnemyFrame).
   float gateOffset = 0.18f;
   float gateEffectTime = 0.6f;

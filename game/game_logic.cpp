@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/services/services.h"
 #include "game/save_system.h"
@@ -40,8 +41,22 @@ void GameLogic::Start() {
 void GameLogic::GenerateLevel() {
   isOne = false;
   isGame = false;
-  onGenerate.Invoke(Level());
-  generateLevel->CreateLevel();
+  if (!sameRoadOnRetry) {
+    onGenerate.Invoke(Level());
+    generateLevel->CreateLevel();
+  } else {
+    // The road is built from a stream of its own, seeded once per level; the game's stream
+    // goes on afterwards from a value drawn before, as if the road had drawn nothing.
+    if (newRoad_ || !hasRoad_ || roadLevel_ != Level()) roadSeed_ = engine::Random::Bits();
+    roadLevel_ = Level();
+    hasRoad_ = true;
+    const uint64_t resume = engine::Random::Bits();
+    engine::Random::Seed(roadSeed_);
+    onGenerate.Invoke(Level());
+    generateLevel->CreateLevel();
+    engine::Random::Seed(resume);
+  }
+  newRoad_ = false;
   player->Initialize(std::vector<engine::Vec3>(generateLevel->roadPoints));
 }
 
@@ -71,7 +86,10 @@ void GameLogic::EndLevel(bool result) {
 void GameLogic::Transition1() {
   transition1->SetTrigger("Play");
   // The level number stays at its largest value rather than wrapping to a negative one.
-  if (type) SetLevel(Level() < INT_MAX ? Level() + 1 : INT_MAX);
+  if (type) {
+    SetLevel(Level() < INT_MAX ? Level() + 1 : INT_MAX);
+    newRoad_ = true;
+  }
 }
 
 void GameLogic::RestartLevel() {

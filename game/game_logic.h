@@ -7,6 +7,7 @@
 // States: Waiting (isGame false, isOne false) -> OnDown -> Playing (true, true) ->
 // EndLevel -> Ended (false, true) -> GenerateLevel -> Waiting. EndLevel and Transition1 act
 // in any state; GenerateLevel may be called in any state.
+#include <cstdint>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -30,6 +31,10 @@ class GameLogic : public engine::Component {
   // Fires with the current level number just before each road is built, so the scene can
   // set the values of that level (its difficulty) on the generator and the blob.
   engine::Event<int> onGenerate;
+  // When true, a level played again (after a failure or a restart) gets the road it had
+  // before, so the player can learn the stretch that beat them; a new level number always
+  // gets a new road. When false every road is drawn anew.
+  bool sameRoadOnRetry = false;
 
   // The level number lives in the progress store's record. Setting a different value saves
   // the record at once; every set refreshes the label.
@@ -59,4 +64,9 @@ class GameLogic : public engine::Component {
  private:
   bool type = false;   // result of the last ended level
   bool isOne = false;  // the current level has been started
+  // The random seed of the current road and the level it was drawn for.
+  uint64_t roadSeed_ = 0;
+  int roadLevel_ = 0;
+  bool hasRoad_ = false;
+  bool newRoad_ = true;  // the next road is for a level won or not yet played
 };

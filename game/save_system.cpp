@@ -11,7 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 
 SaveSystem* SaveSystem::ins = nullptr;

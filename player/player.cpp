@@ -85,6 +85,7 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   horizontalOffset = 0.f;
   currentHorizontalOffset = 0.f;
   currentRotate = 0.f;
+  contactStart_ = -1.0;
   horizontalCamOffset = 0.f;
 
   if (playerT) {
@@ -412,6 +413,41 @@ void Player::AddJelly(Jelly* piece) {
   SetVolume(Volume() + piece->volume);
 }
 
+bool Player::InGrace() const { return GraceLeft() > 0.f; }
+
+float Player::GraceLeft() const {
+  if (contactStart_ < 0.0 || hitGraceSeconds <= 0.f) return 0.f;
+  const double end = contactStart_ + contactSeconds + hitGraceSeconds;
+  return static_cast<float>(std::max(0.0, end - time().time));
+}
+
+bool Player::SparedByContact() {
+  const double now = time().time;
+  const bool open = contactStart_ >= 0.0 && now < contactStart_ + contactSeconds + std::max(hitGraceSeconds, 0.f);
+  if (!open) {
+    contactStart_ = now;
+    contactPieces_ = static_cast<int>(gameJelly.size());
+    contactLost_ = 0;
+    if (hitGraceSeconds > 0.f) onGrace.Invoke(hitGraceSeconds);
+  } else if (now >= contactStart_ + contactSeconds) {
+    return true;  // the grace after the contact
+  }
+  if (hitMaxShare < 1.f) {
+    const int cap = std::max(1, static_cast<int>(std::floor(hitMaxShare * static_cast<float>(contactPieces_) + 1e-4f)));
+    if (contactLost_ >= cap) return true;
+  }
+  return false;
+}
+
+void Player::Lose(Jelly* piece) {
+  const float cost = hitCostGrowsWithVolume ? piece->volume * std::max(Volume(), 1.f) : piece->volume;
+  SetVolume(Volume() - cost);
+  RemoveFromGame(piece);
+  piece->Dead();
+  ++contactLost_;
+  onLoseJelly.Invoke(piece);
+}
+
 void Player::SubtractJelly(Jelly* piece) {
   if (!isMove || !piece) return;
   Slot* slot = piece->slotFollow.Get();
@@ -420,21 +456,18 @@ void Player::SubtractJelly(Jelly* piece) {
     piece->Dead();
     return;
   }
+  if (SparedByContact()) {
+    onSpared.Invoke(piece);
+    return;
+  }
   PlayHaptic(engine::HapticPattern::Success);
-  if (slot) {
+  if (slot && hitTakesChildren) {
     for (Slot* child : slot->childSlot) {
       Jelly* c = child ? child->ActiveJelly() : nullptr;
-      if (!c) continue;
-      SetVolume(Volume() - c->volume * std::max(Volume(), 1.f));
-      RemoveFromGame(c);
-      c->Dead();
-      onLoseJelly.Invoke(c);
+      if (c) Lose(c);
     }
   }
-  SetVolume(Volume() - piece->volume * std::max(Volume(), 1.f));
-  RemoveFromGame(piece);
-  piece->Dead();
-  onLoseJelly.Invoke(piece);
+  Lose(piece);
   UpdateAnimBool();
   StartTask(ReSizeAnim());
   if (gameJelly.empty()) {

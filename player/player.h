@@ -139,6 +139,21 @@ class Player : public engine::Component {
   bool oneReskin = false;
 
  public:
+  // How a hit costs pieces. A contact is every loss within contactSeconds of its first one;
+  // it takes at most hitMaxShare of the pieces the blob had when it began (at least one),
+  // and for hitGraceSeconds after it further hits cost nothing. With hitTakesChildren a lost
+  // piece takes the pieces of its child slots along; with hitCostGrowsWithVolume a piece
+  // costs its volume times the blob's volume above 1, else just its own volume.
+  float hitGraceSeconds = 0.f;
+  float hitMaxShare = 1.f;
+  bool hitTakesChildren = true;
+  bool hitCostGrowsWithVolume = true;
+  float contactSeconds = 0.1f;
+  // A contact began a grace time of this many seconds (not fired when there is none).
+  engine::Event<float> onGrace;
+  // A hit that cost nothing: the grace time or the share of the contact spared the piece.
+  engine::Event<Jelly*> onSpared;
+
   // False when the blob enters a gate; true when it leaves one or enters jelly mode.
   engine::Event<bool> onActiveFrame;
   // The blob's volume clamped to [1, 2], then its ratio.
@@ -194,6 +209,10 @@ class Player : public engine::Component {
   bool OneReskin() const { return oneReskin; }
   // True while pieces are moving over to the other slot set.
   bool IsReSkinning() const { return *reSkinning_ > 0; }
+  // True while hits cost nothing after a contact.
+  bool InGrace() const;
+  // Seconds of grace left (0 outside it).
+  float GraceLeft() const;
 
  private:
   // One slot of the refill: clones a piece for slot i if the blob has the volume and the slot is empty.
@@ -211,6 +230,15 @@ class Player : public engine::Component {
   // Gives `piece` a free slot of the active set; a piece with no slot left for it is taken off the
   // blob and destroyed, its volume kept. False when the piece was dropped.
   bool MoveOver(Jelly* piece);
+  // Whether the hit on `piece` is spared by the contact rules; opens a new contact if none is.
+  bool SparedByContact();
+  // Takes `piece` off the blob for good and fires onLoseJelly.
+  void Lose(Jelly* piece);
+
+  // The contact in progress: its start in scene time, the pieces at its start and lost in it.
+  double contactStart_ = -1.0;
+  int contactPieces_ = 0;
+  int contactLost_ = 0;
 
   // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
   // are spoken for by the pieces moving over.

@@ -137,6 +137,10 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   player->speedCameraRotate = tuning.speedCameraRotate;
   player->speedCameraMove = tuning.speedCameraMove;
   player->distanceCamera = tuning.distanceCamera;
+  player->hitGraceSeconds = tuning.hitGraceSeconds;
+  player->hitMaxShare = tuning.hitMaxShare;
+  player->hitTakesChildren = tuning.hitTakesChildren;
+  player->hitCostGrowsWithVolume = tuning.hitCostGrowsWithVolume;
   player->_ratio = 1.f;
   player->jelly = MakePieceTemplate(tuning, deadParent);
   player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.45f, 0.7f}, 2, 0.2f, true);

@@ -8,6 +8,7 @@
 #include "app/content/scenery.h"
 #include "app/scene/difficulty.h"
 #include "app/scene/feedback.h"
+#include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -114,6 +115,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   logic->generateLevel = level;
   logic->player = player;
   logic->transition1 = hud.transition1;
+  logic->sameRoadOnRetry = tuning.sameRoadOnRetry;
   game.gameLogic = logic;
 
   // Connections.
@@ -158,4 +160,8 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   game.feedback->game = &game;
   game.feedback->camera = game.camera;
   game.feedback->Connect();
+  auto* grace = scene.CreateObject("GraceCue")->AddComponent<GraceCue>();
+  grace->player = game.player;
+  grace->material = game.player->playerMat;
+  game.graceCue = grace;
 }

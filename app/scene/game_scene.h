@@ -10,6 +10,7 @@
 #include "engine/core/scene.h"
 
 class Feedback;
+class GraceCue;
 class GameLogic;
 class HudStatus;
 class GenerateLevel;
@@ -31,6 +32,7 @@ struct GameScene {
   // Made by AttachGameFeedback.
   HudStatus* hudStatus = nullptr;
   Feedback* feedback = nullptr;
+  GraceCue* graceCue = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

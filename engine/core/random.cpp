@@ -26,6 +26,8 @@ float Random::Value() {
 
 float Random::Range(float a, float b) { return a + (b - a) * Value(); }
 
+uint64_t Random::Bits() { return Source()(); }
+
 void Random::Seed(uint64_t seed) { Source().seed(seed); }
 
 void Random::Reseed() { Source().seed(std::random_device{}()); }

@@ -12,6 +12,8 @@ class Random {
   static float Range(float a, float b);
   // Float in [0, 1].
   static float Value();
+  // 64 random bits; used to draw a seed for a stream that must be replayed later.
+  static uint64_t Bits();
   static void Seed(uint64_t seed);
   // Seeds from the operating system's entropy.
   static void Reseed();

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <fstream>
 
+#include "app/scene/difficulty.h"
 #include "engine/core/error.h"
-#include "services/temp_dir.h"
+#include "player/player.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,6 +42,10 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"gridSize": 0})", "\"gridSize\" must be greater than 0"},
       {R"({"pieceLength": -1})", "\"pieceLength\" must be greater than 0"},
       {R"({"forwardSpeedEnd": 0})", "\"forwardSpeedEnd\" must be greater than 0"},
+      {R"({"hitTakesChildren": 1})", "\"hitTakesChildren\" must be true or false"},
+      {R"({"hitMaxShare": 0})", "\"hitMaxShare\" must be above 0 and at most 1"},
+      {R"({"hitMaxShare": 1.5})", "\"hitMaxShare\" must be above 0 and at most 1"},
+      {R"({"hitGraceSeconds": -0.5})", "\"hitGraceSeconds\" must be 0 or more"},
   };
   for (const Case& c : cases) {
     Tuning tuning;
@@ -82,6 +88,28 @@ TEST(Tuning, FileErrorsNameTheFile) {
       },
       engine::Error);
   EXPECT_THROW(tuning.ApplyFile((dir / "missing.json").string()), engine::Error);
+}
+
+// The shipped file of the original rules: the player's hit rules and the road drawn anew
+// for every try, the same values at every level number.
+TEST(Tuning, ClassicFileRestoresTheOriginalRules) {
+  Tuning classic;
+  classic.ApplyFile(std::string(JELLYRUN_TUNING_DIR) + "/classic.json");
+  const Player original;  // the component's own values are the original rules
+  EXPECT_EQ(classic.hitGraceSeconds, original.hitGraceSeconds);
+  EXPECT_EQ(classic.hitMaxShare, original.hitMaxShare);
+  EXPECT_EQ(classic.hitTakesChildren, original.hitTakesChildren);
+  EXPECT_EQ(classic.hitCostGrowsWithVolume, original.hitCostGrowsWithVolume);
+  EXPECT_FALSE(classic.sameRoadOnRetry);
+  for (int level : {1, 16, 30, 200}) {
+    const LevelDifficulty d = DifficultyForLevel(classic, level);
+    EXPECT_FLOAT_EQ(d.forwardSpeed, 7.f) << level;
+    EXPECT_EQ(d.countGroup, 7) << level;
+    EXPECT_FLOAT_EQ(d.enemySpacing, 1.f) << level;
+    EXPECT_EQ(d.pairThreshold, 5) << level;
+    EXPECT_FLOAT_EQ(d.gateSpacing, 10.f) << level;
+    EXPECT_NEAR(d.firstEnemyDistance, 10.f, 1e-4f) << level;
+  }
 }
 
 }  // namespace

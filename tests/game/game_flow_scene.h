@@ -14,7 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -28,7 +28,7 @@
 #include "player/joystick1.h"
 #include "player/player.h"
 #include "player/slot.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace flow_test {
 

@@ -121,3 +121,46 @@ TEST(GameLogic, StoredLevelIsShownAndTheUnguardedCallsActInAnyState) {
   f.logic->SetLevel(-3);
   EXPECT_EQ(f.label->text, "Level -3");
 }
+
+namespace {
+
+// Where everything of the current level stands: the road, then obstacles and pickups.
+std::vector<engine::Vec3> Layout(const FlowScene& f) {
+  std::vector<engine::Vec3> out(f.level->roadPoints.begin(), f.level->roadPoints.end());
+  for (const auto& e : f.level->GameEnemy())
+    if (e) out.push_back(e->transform().Position());
+  for (const auto& j : f.level->GameJelly())
+    if (j) out.push_back(j->transform().Position());
+  return out;
+}
+
+}  // namespace
+
+TEST(GameLogic, RetryKeepsTheRoadAndANewLevelGetsANewOne) {
+  for (bool same : {true, false}) {
+    engine::Random::Seed(23);
+    FlowScene f({3, 0}, "");
+    f.logic->sameRoadOnRetry = same;
+    f.run.Frame();
+    const auto first = Layout(f);
+    ASSERT_GT(first.size(), f.level->roadPoints.size()) << "the test road has nothing on it";
+
+    // A failure, then a restart: the same level number twice more.
+    f.logic->EndLevel(false);
+    f.logic->Transition1();
+    ASSERT_TRUE(f.run.RunUntil([&] { return f.generated == 1; }, 120));
+    const auto retried = Layout(f);
+    f.logic->RestartLevel();
+    ASSERT_TRUE(f.run.RunUntil([&] { return f.generated == 2; }, 120));
+    const auto restarted = Layout(f);
+    EXPECT_EQ(same, retried == first);
+    EXPECT_EQ(same, restarted == first);
+
+    // A success moves on: a new level, a new road.
+    f.logic->EndLevel(true);
+    f.logic->Transition1();
+    ASSERT_TRUE(f.run.RunUntil([&] { return f.generated == 3; }, 120));
+    EXPECT_EQ(f.logic->Level(), 4);
+    EXPECT_NE(Layout(f), first);
+  }
+}

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "game/save_codec.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 using savecodec::Bytes;
 

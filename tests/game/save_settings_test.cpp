@@ -2,7 +2,7 @@
 
 #include "engine/core/error.h"
 #include "game/save_settings.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 TEST(SaveSettings, EnvironmentOverridesTheScene) {
   SaveSettings scene;

@@ -9,10 +9,10 @@
 
 #include "engine/core/headless.h"
 #include "engine/core/log.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "game/save_system.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
