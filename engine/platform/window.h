@@ -51,7 +51,8 @@ class Window {
   // A position in window coordinates (origin top-left, y down) in framebuffer pixels.
   Vec2 ToPixels(double x, double y) const;
 
-  // Switches between the window and the whole primary screen (F11 or Alt+Enter in the window).
+  // Desktop: switches between the window and the whole primary screen (F11 or Alt+Enter in the
+  // window). The browser page fills the phone's screen by itself and has neither.
   void ToggleFullscreen();
   bool IsFullscreen() const;
 
