@@ -42,7 +42,7 @@ int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
     return kDamaged;
   }
   try {
-    out << savecodec::RecordJson(savecodec::DecodeFile(text, key.key, key.iv)) << "\n";
+    out << savecodec::RecordJson(savecodec::DecodeFile(text, key.Key(), key.Iv())) << "\n";
   } catch (const SaveFormatError& e) {
     err << "jellyrun save: " << path << " is damaged: " << e.what() << "\n";
     return kDamaged;

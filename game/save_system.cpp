@@ -22,17 +22,10 @@ SaveSystem::~SaveSystem() {
 
 void SaveSystem::Awake() { ins = this; }
 
-void SaveSystem::ApplyKey(const SaveKey& key) {
-  secret = key.key;
-  addSecret = key.iv;
-}
-
 std::string SaveSystem::Since() const { return fmt::format("{}", time().realtimeSinceStartup()); }
 
 bool SaveSystem::KeyUsable() const {
-  const bool sized = secret.size() == 8 && addSecret.size() == 8;
-  const bool set = std::any_of(secret.begin(), secret.end(), [](uint8_t b) { return b != 0; });
-  if (!sized || !set) {
+  if (!key_.Usable()) {
     engine::LogError("SaveSystem: the save key or initialisation vector is not set (8 bytes each, key not all "
                      "zero); the progress is not read or written");
     return false;
@@ -51,9 +44,9 @@ void SaveSystem::Start() {
   LoadJson();
 }
 
-std::string SaveSystem::encrypt(const std::string& text) const { return savecodec::Encrypt(text, secret, addSecret); }
+std::string SaveSystem::encrypt(const std::string& text) const { return savecodec::Encrypt(text, key_.Key(), key_.Iv()); }
 
-std::string SaveSystem::decrypt(const std::string& text) const { return savecodec::Decrypt(text, secret, addSecret); }
+std::string SaveSystem::decrypt(const std::string& text) const { return savecodec::Decrypt(text, key_.Key(), key_.Iv()); }
 
 void SaveSystem::LoadJson() {
   if (!KeyUsable()) return;

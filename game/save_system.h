@@ -15,10 +15,6 @@ class SaveSystem : public engine::Component {
  public:
   // The persistent data folder; assigned at the first frame.
   std::string savePatch;
-  // The DES key and initialisation vector, 8 bytes each; the scene supplies them
-  // (see ResolveSaveKey). Never logged.
-  std::vector<uint8_t> secret = std::vector<uint8_t>(8, 0);
-  std::vector<uint8_t> addSecret = std::vector<uint8_t>(8, 0);
   // The record in memory; the scene sets its initial values (used when there is no file).
   SaveData save;
 
@@ -39,8 +35,9 @@ class SaveSystem : public engine::Component {
 
   static constexpr int kKeptAside = 5;
 
-  // The key pair from the environment or the scene settings.
-  void ApplyKey(const SaveKey& key);
+  // The key pair from the environment or the scene settings (see ResolveSaveKey); until it
+  // is applied the store reads and writes nothing.
+  void ApplyKey(const SaveKey& key) { key_ = key; }
 
   // Saves (the creation of the first file included) that wrote nothing; the game goes on
   // without them, the program reports them at its end.
@@ -63,6 +60,7 @@ class SaveSystem : public engine::Component {
   bool KeepDamagedAside(std::string& error);
   std::string Since() const;
 
+  SaveKey key_;  // never logged
   bool folderKnown_ = false;
   int saveFailures_ = 0;
   bool loadedFileDamaged_ = false;  // the file on disk did not load and is not yet kept aside

@@ -5,7 +5,9 @@
 #include "player/jelly.h"
 #include "player/player.h"
 
-StaticMetaballSeed::StaticMetaballSeed() : _cellCluster(std::make_unique<MetaballCellCluster>()) {}
+StaticMetaballSeed::StaticMetaballSeed() : _cellCluster(std::make_unique<MetaballCellCluster>()) {
+  gridSize = 0.09f;  // the blob is small: a finer grid than a toolkit surface's default
+}
 
 std::shared_ptr<engine::Mesh> StaticMetaballSeed::Mesh() const { return meshFilter ? meshFilter->mesh : nullptr; }
 

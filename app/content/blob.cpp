@@ -3,6 +3,7 @@
 #include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
 #include "app/content/visuals.h"
+#include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -52,8 +53,7 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   node->baseColor = color;
   jelly->metaball = node;
   jelly->otherParent = deadParent;
-  jelly->volume = tuning.pieceVolume;
-  jelly->timeAnim = tuning.pieceFlightTime;
+  CopyTuning(tuning, *jelly);
   if (pickup) {
     auto* spinner = go->AddComponent<Spinner>();
     spinner->degreesPerSecond = 90.f;
@@ -124,23 +124,7 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   trigger->size = {0.9f, 0.9f, 0.9f};
   trigger->center = {0.f, 0.5f, 0.f};
 
-  player->forwardSpeed = tuning.forwardSpeed;
-  player->horizontalSpeed = tuning.horizontalSpeed;
-  player->maxHorizontalOffset = tuning.maxHorizontalOffset;
-  player->horizontalKof = tuning.horizontalKof;
-  player->verticalKof = tuning.verticalKof;
-  player->rotareKof = tuning.rotareKof;
-  player->maxRotare = tuning.maxRotare;
-  player->speedRotare = tuning.speedRotare;
-  player->ratioKof = tuning.ratioKof;
-  player->volumeSpeed = tuning.volumeSpeed;
-  player->speedCameraRotate = tuning.speedCameraRotate;
-  player->speedCameraMove = tuning.speedCameraMove;
-  player->distanceCamera = tuning.distanceCamera;
-  player->hitGraceSeconds = tuning.hitGraceSeconds;
-  player->hitMaxShare = tuning.hitMaxShare;
-  player->hitTakesChildren = tuning.hitTakesChildren;
-  player->hitCostGrowsWithVolume = tuning.hitCostGrowsWithVolume;
+  CopyTuning(tuning, *player);
   player->_ratio = 1.f;
   player->jelly = MakePieceTemplate(tuning, deadParent);
   player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.45f, 0.7f}, 2, 0.2f, true);
@@ -156,8 +140,7 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   auto* seed = surface->AddComponent<StaticMetaballSeed>();
   seed->player = player;
   seed->meshFilter = surface->GetComponent<engine::MeshFilter>();
-  seed->gridSize = tuning.gridSize;
-  seed->powerThreshold = tuning.powerThreshold;
+  CopyTuning(tuning, *seed);
   ShowMetaballErrorsOnOverlay(*seed);
   surface->AddComponent<AutoUpdate>();
   return player;

@@ -39,7 +39,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size
 }  // namespace
 
 TEST_F(SaveCommandTest, ShowsTheRecordAsOneJsonLine) {
-  Put(savecodec::EncodeFile({12, -3}, key.key, key.iv));
+  Put(savecodec::EncodeFile({12, -3}, key.Key(), key.Iv()));
   const Result r = Command({"save", "show", "--data-dir", dir.Path()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "{\"level\":12,\"money\":-3}\n");
@@ -48,7 +48,7 @@ TEST_F(SaveCommandTest, ShowsTheRecordAsOneJsonLine) {
   // Without --data-dir the default folder is used.
   ScopedEnv xdg("XDG_DATA_HOME", dir.Path().c_str());
   std::filesystem::create_directories(dir.Path() + "/jellyrun/Save");
-  WriteFile(dir.Path() + "/jellyrun/Save/Save.save", savecodec::EncodeFile({2, 0}, key.key, key.iv));
+  WriteFile(dir.Path() + "/jellyrun/Save/Save.save", savecodec::EncodeFile({2, 0}, key.Key(), key.Iv()));
   EXPECT_EQ(Command({"save", "show"}).out, "{\"level\":2,\"money\":0}\n");
 }
 
@@ -59,7 +59,7 @@ TEST_F(SaveCommandTest, MissingDamagedAndMisconfiguredExitWithAReason) {
   EXPECT_NE(r.err.find("no save file"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Save"));  // reads only: creates nothing
 
-  const std::string damaged = savecodec::Encrypt("{\"level\":", key.key, key.iv);
+  const std::string damaged = savecodec::Encrypt("{\"level\":", key.Key(), key.Iv());
   Put(damaged);
   r = Command({"save", "show", "--data-dir", dir.Path()});
   EXPECT_EQ(r.code, 2);
@@ -71,7 +71,7 @@ TEST_F(SaveCommandTest, MissingDamagedAndMisconfiguredExitWithAReason) {
 
   // Another installation's key: damaged, and the message shows neither key.
   ScopedEnv other("JELLYRUN_SAVE_KEY", "a1b2c3d4e5f60718");
-  Put(savecodec::EncodeFile({1, 1}, key.key, key.iv));
+  Put(savecodec::EncodeFile({1, 1}, key.Key(), key.Iv()));
   r = Command({"save", "show", "--data-dir", dir.Path()});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err.find("a1b2c3d4e5f60718"), std::string::npos);

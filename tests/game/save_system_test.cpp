@@ -32,7 +32,7 @@ class SaveSystemTest : public ::testing::Test {
     return store;
   }
   std::string SaveFile() const { return dir.Path() + "/Save/Save.save"; }
-  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.key, key.iv); }
+  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.Key(), key.Iv()); }
   void PutFile(const std::string& content) {
     std::filesystem::create_directories(dir.Path() + "/Save");
     WriteFile(SaveFile(), content);
@@ -81,7 +81,7 @@ TEST_F(SaveSystemTest, FirstStartCreatesTheFolderAndFileFromTheInitialRecord) {
 }
 
 TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
-  PutFile(savecodec::EncodeFile({17, 250}, key.key, key.iv));
+  PutFile(savecodec::EncodeFile({17, 250}, key.Key(), key.Iv()));
   engine::Scene scene;
   SaveSystem* store = Start(scene, {0, 0});
   EXPECT_EQ(store->save, (SaveData{17, 250}));
@@ -94,12 +94,12 @@ TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
 }
 
 TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
-  const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.iv};
+  const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.Iv()};
   const std::string damaged[] = {
       "@@@@",                                                      // bad Base64
       savecodec::Base64Encode(savecodec::Bytes(5, 1)),             // bad length
-      savecodec::EncodeFile({4, 4}, otherKey.key, otherKey.iv),    // bad padding (another key)
-      savecodec::Encrypt("{level:4}", key.key, key.iv),            // bad JSON
+      savecodec::EncodeFile({4, 4}, otherKey.Key(), otherKey.Iv()),    // bad padding (another key)
+      savecodec::Encrypt("{level:4}", key.Key(), key.Iv()),            // bad JSON
   };
   for (const std::string& content : damaged) {
     for (const std::string& kept : KeptAside(dir.Path() + "/Save")) std::filesystem::remove(kept);
@@ -221,7 +221,7 @@ TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
 }
 
 TEST_F(SaveSystemTest, LoadsBeforeOtherComponentsFirstFrame) {
-  PutFile(savecodec::EncodeFile({8, 0}, key.key, key.iv));
+  PutFile(savecodec::EncodeFile({8, 0}, key.Key(), key.Iv()));
   struct Reader : engine::Component {
     int seen = -1;
     void Start() override { seen = SaveSystem::ins->save.level; }

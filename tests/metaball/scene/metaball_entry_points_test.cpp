@@ -82,6 +82,35 @@ TEST(MetaballEntryPoints, BuildsAClosedBlobInsideTheBox) {
   EXPECT_NEAR(b.mesh->colors[0].g, 0.4f, 1e-5f);
 }
 
+TEST(MetaballEntryPoints, DefinitionFormsBuildWhatTheLongFormsBuild) {
+  MetaballCellCluster cluster;
+  cluster.AddCell({0.3f, 0, 0}, 0.f, 0.8f, engine::Color{0.2f, 0.4f, 0.6f, 1});
+  cluster.AddCell({-0.4f, 0.2f, 0}, 0.f, 0.6f, engine::Color{0.9f, 0.1f, 0.3f, 1});
+  MetaballBuilder::MeshDefinition d;
+  d.powerThreshold = 0.2f;
+  d.gridCellSize = 0.08f;
+  d.uvOffset = Vec3(0.5f, 0.f, 0.f);
+  d.bReverse = true;
+  d.fixedBounds = Bounds{{0, 0, 0}, {1.5f, 1.5f, 1.5f}};
+  d.withColor = true;
+  std::shared_ptr<engine::Mesh> shortForm, longForm;
+  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, d, shortForm));
+  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.2f, 0.08f, kU, kV, Vec3(0.5f, 0.f, 0.f), longForm,
+                                                      true, d.fixedBounds, false, 0.2f, true));
+  ASSERT_GT(shortForm->VertexCount(), 0u);
+  EXPECT_EQ(shortForm->vertices, longForm->vertices);
+  EXPECT_EQ(shortForm->uv, longForm->uv);
+  EXPECT_EQ(shortForm->colors.size(), longForm->colors.size());
+  EXPECT_EQ(shortForm->triangles, longForm->triangles);
+
+  // The defaults are the long form's trailing defaults, with the seeds' iso level and cell size.
+  std::shared_ptr<engine::Mesh> byDefault, spelledOut;
+  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, MetaballBuilder::MeshDefinition{}, byDefault));
+  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.2f, kU, kV, kNoOffset, spelledOut));
+  EXPECT_EQ(byDefault->vertices, spelledOut->vertices);
+  EXPECT_TRUE(byDefault->colors.empty());
+}
+
 TEST(MetaballEntryPoints, FixedBoundsReplaceTheCellBox) {
   MetaballCellCluster cluster;
   cluster.AddCell({0, 0, 0}, 0.f, 1.f);
@@ -209,6 +238,23 @@ TEST(MetaballEntryPoints, SkeletonBonesAreNamedPlacedAndParented) {
   ExpectNear(Vec3(mesh->bindposes[2] * engine::Vec4(0, 1, 0, 1)), {0, 0, 0});
   ASSERT_GT(mesh->VertexCount(), 0u);
   EXPECT_EQ(mesh->boneWeights.size(), mesh->VertexCount());
+}
+
+TEST(MetaballEntryPoints, SkeletonDefinitionFormBuildsWhatTheLongFormBuilds) {
+  MetaballBuilder::MeshDefinition d;
+  d.gridCellSize = 0.1f;
+  d.withColor = true;
+  Skeleton a, b;
+  std::shared_ptr<engine::Mesh> shortForm, longForm;
+  std::vector<engine::Transform*> bonesA, bonesB;
+  ASSERT_FALSE(CreateMeshWithSkeleton(MetaballBuilder::Instance(), *a.cells, a.root, d, shortForm, bonesA));
+  ASSERT_FALSE(CreateMeshWithSkeleton(MetaballBuilder::Instance(), *b.cells, b.root, 0.15f, 0.1f, kU, kV, kNoOffset,
+                                      longForm, bonesB, {}, false, std::nullopt, false, 0.2f, true));
+  ASSERT_GT(shortForm->VertexCount(), 0u);
+  EXPECT_EQ(bonesA.size(), bonesB.size());
+  EXPECT_EQ(shortForm->vertices, longForm->vertices);
+  EXPECT_EQ(shortForm->colors.size(), longForm->colors.size());
+  EXPECT_EQ(shortForm->boneWeights.size(), longForm->boneWeights.size());
 }
 
 TEST(MetaballEntryPoints, SkeletonUsesTheCellTemplateAndMakesBonesAlsoWhenRefused) {
