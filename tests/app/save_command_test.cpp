@@ -95,7 +95,7 @@ TEST_F(SaveCommandTest, UsageErrors) {
 }
 
 TEST_F(SaveCommandTest, DataFolderOptionBeforeOrAfterSave) {
-  Put(savecodec::EncodeFile({7, 1}, key.key, key.iv));
+  Put(savecodec::EncodeFile({7, 1}, key.Key(), key.Iv()));
   const std::string d = dir.Path();
   for (const auto& words : std::vector<std::vector<std::string>>{{"--data-dir", d, "save", "show"},
                                                                   {"--data-dir=" + d, "save", "show"},
