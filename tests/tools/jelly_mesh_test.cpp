@@ -339,7 +339,8 @@ TEST_F(JellyMesh, GlbOutputReadsBackInAnotherReader) {
   // Without colours the file has none.
   Exec(Q(in) + " --no-color -o " + Q(glb));
   Shell(std::string("'") + JELLY_ASSIMP_EXE + "' export " + Q(glb) + " " + Q(back) + " -fply");
-  for (const auto& p : ReadPly(back)[0].props) EXPECT_NE(p.name, "red");
+  const auto plain = ReadPly(back);
+  for (const auto& p : plain[0].props) EXPECT_NE(p.name, "red");
 }
 
 TEST_F(JellyMesh, FormatFollowsTheNameOrTheOption) {
