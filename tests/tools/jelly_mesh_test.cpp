@@ -182,6 +182,18 @@ const char* const kTwoBalls = R"({"cellSize": 0.1, "threshold": 0.15, "balls": [
   {"center": [0, 0, 0], "radius": 1, "density": 1, "color": [1, 0, 0]},
   {"center": [0.8, 0, 0], "radius": 0.8, "density": 1, "color": [0, 0, 1]}]})";
 
+// kTwoBalls built in-process, with colours; null when the build was refused.
+std::shared_ptr<engine::Mesh> TwoBallsMesh() {
+  MetaballCellCluster cluster;
+  cluster.AddCell({0, 0, 0}, 0.f, 1.f, engine::Color{1, 0, 0, 1});
+  cluster.AddCell({0.8f, 0, 0}, 0.f, 0.8f, engine::Color{0, 0, 1, 1});
+  std::shared_ptr<engine::Mesh> mesh;
+  if (MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.1f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh, false,
+                                             std::nullopt, false, 0.2f, true))
+    return nullptr;
+  return mesh;
+}
+
 }  // namespace
 
 TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
@@ -198,12 +210,8 @@ TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
   EXPECT_LT(r.out.find("\"gridPoints\""), r.out.find("\"milliseconds\""));
 
   // The same build in-process.
-  MetaballCellCluster cluster;
-  cluster.AddCell({0, 0, 0}, 0.f, 1.f, engine::Color{1, 0, 0, 1});
-  cluster.AddCell({0.8f, 0, 0}, 0.f, 0.8f, engine::Color{0, 0, 1, 1});
-  std::shared_ptr<engine::Mesh> mesh;
-  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.1f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh,
-                                                      false, std::nullopt, false, 0.2f, true));
+  const std::shared_ptr<engine::Mesh> mesh = TwoBallsMesh();
+  ASSERT_TRUE(mesh);
   // Box (-1..1.6, -1..1, -1..1) at cell 0.1: half 14, 11, 11 per axis, so 28 x 22 x 22 points.
   EXPECT_EQ(line["gridPoints"].get<int64_t>(), 28 * 22 * 22);
   EXPECT_EQ(line["vertices"].get<size_t>(), mesh->VertexCount());
@@ -268,12 +276,8 @@ TEST_F(JellyMesh, GlbOutputReadsBackInAnotherReader) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["format"], "glb");
 
-  MetaballCellCluster cluster;
-  cluster.AddCell({0, 0, 0}, 0.f, 1.f, engine::Color{1, 0, 0, 1});
-  cluster.AddCell({0.8f, 0, 0}, 0.f, 0.8f, engine::Color{0, 0, 1, 1});
-  std::shared_ptr<engine::Mesh> mesh;
-  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.1f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh,
-                                                      false, std::nullopt, false, 0.2f, true));
+  const std::shared_ptr<engine::Mesh> mesh = TwoBallsMesh();
+  ASSERT_TRUE(mesh);
   mesh->RecalculateBounds();
 
   // Exec runs jelly-mesh; the reader runs through the shell.
