@@ -250,6 +250,8 @@ struct Extractor {
     bool inner = false;
     int y = 0, z = 0;
     size_t row = 0;  // y + ny * z
+    const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
+    const Vec4* records = nullptr;  // the row's point colours, with colours from point records
   };
 
   EndRow EndRowAt(int y, int z) const {
@@ -264,6 +266,11 @@ struct Extractor {
       r.yp = in.powerRows[r.row + 1];
       r.zm = in.powerRows[r.row - ny];
       r.zp = in.powerRows[r.row + ny];
+    }
+    if (in.withColor && in.colorRows[0]) {
+      for (int c = 0; c < 4; ++c) r.color[c] = in.colorRows[c][r.row];
+    } else if (in.withColor) {
+      r.records = s.pointColor[z & 1].data() + static_cast<size_t>(nx) * y;
     }
     return r;
   }
@@ -287,11 +294,10 @@ struct Extractor {
     } else {
       gx[i] = gy[i] = gz[i] = 0.f;
     }
-    if (!in.withColor) return;
-    if (in.colorRows[0]) {
-      for (int c = 0; c < 4; ++c) color[c][i] = in.colorRows[c][r.row][x];
-    } else {
-      const Vec4& w = s.pointColor[r.z & 1][x + static_cast<size_t>(nx) * r.y];
+    if (r.color[0]) {
+      for (int c = 0; c < 4; ++c) color[c][i] = r.color[c][x];
+    } else if (r.records) {
+      const Vec4& w = r.records[x];
       for (int c = 0; c < 4; ++c) color[c][i] = w[c];
     }
   }
