@@ -10,6 +10,7 @@
 #include "app/scene/feedback.h"
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
+#include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -84,11 +85,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   auto* level = scene.CreateObject("Level")->AddComponent<GenerateLevel>();
   level->roadSegments = content::MakeRoadSegments(tuning);
   level->roadParent = road;
-  level->minCountSegment = tuning.minCountSegment;
-  level->maxCountSegment = tuning.maxCountSegment;
-  level->minCountForwardInTurn = tuning.minCountForwardInTurn;
-  level->maxCountForwardInTurn = tuning.maxCountForwardInTurn;
-  level->countGroup = tuning.countGroup;
+  CopyTuning(tuning, *level);
   level->enemy = content::MakeObstacleTemplates();
   level->enemyParent = enemies;
   level->enemyFrame = content::MakeGateTemplate(tuning);
@@ -99,8 +96,6 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
       [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player);
   level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
   level->jellyParent = pickups;
-  level->minCountJelly = tuning.minCountJelly;
-  level->maxCountJelly = tuning.maxCountJelly;
   game.generateLevel = level;
   auto* scenery = scene.CreateObject("Scenery")->AddComponent<content::Scenery>();
   scenery->player = player;
@@ -113,7 +108,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   logic->generateLevel = level;
   logic->player = player;
   logic->transition1 = hud.transition1;
-  logic->sameRoadOnRetry = tuning.sameRoadOnRetry;
+  CopyTuning(tuning, *logic);
   game.gameLogic = logic;
 
   // Connections.
