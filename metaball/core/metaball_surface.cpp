@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
 #include "metaball/core/metaball_vertex_batch.h"
 
@@ -100,27 +101,6 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
 namespace {
 
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
-
-// The case table in the form the triangle pass reads: per case number, the number of entries
-// and the edge numbers of its triangles.
-struct CaseList {
-  uint8_t count = 0;
-  uint8_t edge[15] = {};
-};
-
-const std::array<CaseList, 256>& CaseLists() {
-  static const std::array<CaseList, 256> table = [] {
-    if (!MetaballBuilder::__bCubePatternsInitialized) MetaballBuilder::__InitCubePatterns();
-    std::array<CaseList, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-      const auto& pattern = MetaballBuilder::__cubePatterns[c];
-      t[c].count = static_cast<uint8_t>(pattern.MatchingInfo.GetTargetPrimitiveIndexBuffer().size());
-      for (int i = 0; i < t[c].count; ++i) t[c].edge[i] = static_cast<uint8_t>(pattern.IndexBuf[i]);
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
 // for every inside point x of the row. Each word is built in a register and stored once.
