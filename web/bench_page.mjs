@@ -108,7 +108,7 @@ async function measure(site, server) {
 const results = new Map(sites.map((s) => [s.label, []]));
 for (let run = 0; run < runs; ++run) {
   for (const site of sites) {
-    const server = await serveSite(site.dir, { isolated: true });
+    const server = await serveSite(site.dir, null, { isolated: true });
     try {
       results.get(site.label).push(await measure(site, server));
     } finally {

@@ -1,7 +1,7 @@
 #pragma once
-// The canvas's backing store: device pixels per CSS pixel, at most two. A phone at three
-// device pixels per CSS pixel would otherwise fill more than twice the pixels for a picture
-// the eye hardly tells apart at arm's length.
+// The canvas's backing store: device pixels per CSS pixel, at most two. A phone
+// at three device pixels per CSS pixel would otherwise fill more than twice the
+// pixels for a picture the eye hardly tells apart at arm's length.
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -15,4 +15,4 @@ inline double BackingPixelRatio() {
   return ratio > 0.0 ? std::min(ratio, kMaxBackingPixelRatio) : 1.0;
 }
 
-}  // namespace engine
+} // namespace engine
