@@ -1,5 +1,7 @@
 #include "app/content/camera_rig.h"
 
+#include "app/content/camera_fade.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,7 @@ CameraRig BuildCameraRig(engine::Scene& scene) {
   auto* anim = cam->AddComponent<engine::Animator>();
   auto* placement = cam->AddComponent<CameraPlacement>();
   placement->animator = anim;
+  cam->AddComponent<CameraFade>();
   return {&rig->transform(), anim, placement};
 }
 

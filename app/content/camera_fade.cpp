@@ -1,0 +1,57 @@
+#include "app/content/camera_fade.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace content {
+
+void FadeNearCamera::Collect() {
+  faded.clear();
+  for (engine::MeshRenderer* mr : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    const engine::Transform* owner = &mr->transform();
+    while (owner && !owner->gameObject().GetComponent<FadeNearCamera>()) owner = owner->Parent();
+    if (owner != &transform()) continue;
+    const float alpha = mr->material().MainColor().a;
+    faded.push_back({mr, alpha, alpha});
+  }
+}
+
+float CameraFade::Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far) {
+  const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
+  if (!filter || !filter->mesh) return 1.f;
+  const engine::Bounds& b = filter->mesh->bounds;
+  // The eye in the renderer's own space, its distance to the box measured back in world units
+  // (the box's corners taken to world space would give a looser box for a turned object).
+  const engine::Transform& t = renderer.transform();
+  const engine::Vec3 local = t.InverseTransformPoint(eye);
+  const engine::Vec3 nearest = glm::clamp(local, b.center - b.extents, b.center + b.extents);
+  const float distance = glm::length(t.TransformPoint(nearest) - eye);
+  return engine::Clamp01((distance - near) / std::max(far - near, 1e-3f));
+}
+
+void CameraFade::LateUpdate() {
+  const engine::Vec3 eye = transform().Position();
+  for (const auto& object : scene().Objects()) {
+    if (!object->ActiveInHierarchy()) continue;
+    auto* marker = object->GetComponent<FadeNearCamera>();
+    if (!marker) continue;
+    if (marker->faded.empty()) marker->Collect();
+    const float near = marker->fadeNear >= 0.f ? marker->fadeNear : fadeNear;
+    const float far = marker->fadeFar >= 0.f ? marker->fadeFar : fadeFar;
+    for (FadeNearCamera::Faded& f : marker->faded) {
+      engine::Material& m = f.renderer->material();
+      engine::Color c = m.MainColor();
+      // A colour changed since the last frame is the object's own doing (an effect playing).
+      if (std::fabs(c.a - f.shownAlpha) > 1e-6f) f.ownAlpha = c.a;
+      const float seen = f.renderer->gameObject().ActiveInHierarchy() ? Visibility(*f.renderer, eye, near, far) : 1.f;
+      c.a = f.ownAlpha * seen;
+      if (c.a != m.MainColor().a) m.SetColor("_Color", c);
+      f.shownAlpha = c.a;
+    }
+  }
+}
+
+}  // namespace content
