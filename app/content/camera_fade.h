@@ -35,12 +35,20 @@ class CameraFade : public engine::Component {
  public:
   float fadeNear = 1.f;
   float fadeFar = 3.5f;
+  // What the camera is there to show (the blob): anything standing between the camera and its
+  // foot or its middle (`targetHeight` above its origin, in its own scale) is drawn
+  // see-through at `throughAlpha`.
+  const engine::Transform* target = nullptr;
+  float targetHeight = 0.5f;
+  float throughAlpha = 0.3f;
 
   int ExecutionOrder() const override { return 900; }
   void LateUpdate() override;
   // How much of a renderer stays visible with the camera at `eye`: 0 within `near` of it, 1
   // from `far` on.
   static float Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far);
+  // True when the renderer's box crosses the line from `eye` to `look`.
+  static bool Blocks(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& look);
 };
 
 }  // namespace content

@@ -1,7 +1,5 @@
 #include "app/content/camera_rig.h"
 
-#include "app/content/camera_fade.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,8 +48,8 @@ CameraRig BuildCameraRig(engine::Scene& scene) {
   auto* anim = cam->AddComponent<engine::Animator>();
   auto* placement = cam->AddComponent<CameraPlacement>();
   placement->animator = anim;
-  cam->AddComponent<CameraFade>();
-  return {&rig->transform(), anim, placement};
+  auto* fade = cam->AddComponent<CameraFade>();
+  return {&rig->transform(), anim, placement, fade};
 }
 
 }  // namespace content

@@ -80,7 +80,9 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   for (Transform* t : {gate->lCube2, gate->RCube2, gate->TCube2}) t->gameObject().SetActive(false);
   // The frame and its preview fade as the camera comes through the gate; the pass effect, which
   // grows towards the camera, from farther off.
-  root->AddComponent<FadeNearCamera>();
+  auto* frameFade = root->AddComponent<FadeNearCamera>();
+  frameFade->fadeNear = 2.5f;
+  frameFade->fadeFar = 5.f;
   auto* effectFade = effect->AddComponent<FadeNearCamera>();
   effectFade->fadeNear = 3.f;
   effectFade->fadeFar = 6.f;
