@@ -33,8 +33,8 @@ class FadeNearCamera : public engine::Component {
 // fully gone within `fadeNear`. Runs after everything else that sets colours in a frame.
 class CameraFade : public engine::Component {
  public:
-  float fadeNear = 1.f;
-  float fadeFar = 3.5f;
+  float fadeNear = 1.5f;
+  float fadeFar = 4.5f;
   // What the camera is there to show (the blob): anything standing between the camera and its
   // foot or its middle (`targetHeight` above its origin, in its own scale) is drawn
   // see-through at `throughAlpha`.
