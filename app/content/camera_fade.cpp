@@ -81,7 +81,7 @@ void CameraFade::LateUpdate() {
       float seen = 1.f;
       if (f.renderer->gameObject().ActiveInHierarchy()) {
         seen = Visibility(*f.renderer, eye, near, far);
-        if (blocking) seen = std::min(seen, throughAlpha);
+        if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
       }
       c.a = f.ownAlpha * seen;
       if (c.a != m.MainColor().a) m.SetColor("_Color", c);

@@ -24,6 +24,9 @@ class FadeNearCamera : public engine::Component {
   // Distances of the fade for this object; the camera's own where not set (below 0).
   float fadeNear = -1.f;
   float fadeFar = -1.f;
+  // How much of the object shows while it stands between the camera and the blob; the camera's
+  // own value where not set.
+  float throughAlpha = -1.f;
   // Finds the renderers again (when the object's parts were built after the marker). Parts
   // under a marker of their own are left to that one.
   void Collect();

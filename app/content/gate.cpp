@@ -83,6 +83,7 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   auto* frameFade = root->AddComponent<FadeNearCamera>();
   frameFade->fadeNear = 2.5f;
   frameFade->fadeFar = 5.f;
+  frameFade->throughAlpha = 0.1f;  // a passed gate between the camera and the blob all but goes
   auto* effectFade = effect->AddComponent<FadeNearCamera>();
   effectFade->fadeNear = 3.f;
   effectFade->fadeFar = 6.f;
