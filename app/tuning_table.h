@@ -82,4 +82,14 @@
                                                                                                    \
   /* Blob surface (its metaball seed). */                                                          \
   X(gridSize, float, 0.09f, Above(0.f), Onto<StaticMetaballSeed>(&StaticMetaballSeed::gridSize))   \
-  X(powerThreshold, float, 0.15f, Any(), Onto<StaticMetaballSeed>(&StaticMetaballSeed::powerThreshold))
+  X(powerThreshold, float, 0.15f, Any(), Onto<StaticMetaballSeed>(&StaticMetaballSeed::powerThreshold)) \
+  /* Ball radius of each piece in blob mode and in jelly mode: wider than the pieces' spacing, so  \
+     the pieces melt into one body. */                                                             \
+  X(blobBallRadius, float, 0.45f, Above(0.f), Read("the blob's surface (BuildBlob)"))             \
+  X(jellyBallRadius, float, 0.6f, Above(0.f), Read("the blob's surface (BuildBlob)"))             \
+  /* Jelly motion: seated pieces hang on their slots by damped springs (off: they sit still);     \
+     stiffness per second squared, damping per second, reach in the blob's model units. */        \
+  X(jellySprings, bool, true, Any(), Read("the blob's wobble (BuildBlob)"))                        \
+  X(springStiffness, float, 260.f, Above(0.f), Read("the blob's wobble (BuildBlob)"))              \
+  X(springDamping, float, 12.f, AtLeast(0.f), Read("the blob's wobble (BuildBlob)"))               \
+  X(springReach, float, 0.07f, AtLeast(0.f), Read("the blob's wobble (BuildBlob)"))

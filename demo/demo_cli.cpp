@@ -1,11 +1,13 @@
 #include "demo/demo_cli.h"
 
 #include <cstdio>
+#include <limits>
 
 #include <CLI/CLI.hpp>
 
 #include "demo/demo_hud.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/cli_checks.h"
 #include "engine/core/random.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
@@ -28,10 +30,13 @@ int RunDemoProgram(DemoProgram& program, int argc, char** argv) {
   cli.add_flag("--demo", demo, "walk, turn and fire on a script instead of taking the keys and mouse");
   cli.add_option("--frames", app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
   auto* shot = cli.add_option("--screenshot", app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
-  cli.add_option("--at", at, "game time of the screenshot in seconds")->check(CLI::NonNegativeNumber)->needs(shot);
+  cli.add_option("--at", at, "game time of the screenshot in seconds")
+      ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
+      ->needs(shot);
   cli.add_option("--width", app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", app.height, "window height in pixels")->check(CLI::Range(64, 8192));
-  cli.add_option("--seed", seed, "seed of the random source (particle directions)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seed", seed, "seed of the random source (particle directions)")
+      ->check(engine::cli::WholeRange(0, std::numeric_limits<long long>::max()));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

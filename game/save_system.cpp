@@ -1,11 +1,7 @@
 #include "game/save_system.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
-#include <filesystem>
-#include <system_error>
-#include <vector>
+#include <exception>
 
 #include <fmt/format.h>
 
@@ -13,6 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
+#include "engine/services/record_file.h"
 
 SaveSystem* SaveSystem::ins = nullptr;
 
@@ -36,11 +33,11 @@ bool SaveSystem::KeyUsable() const {
 void SaveSystem::Start() {
   try {
     savePatch = engine::DataFolder::Path();
-    folderKnown_ = true;
   } catch (const std::exception& e) {
     engine::LogError("SaveSystem: {}", e.what());
     return;
   }
+  file_ = std::make_unique<engine::RecordFile>(SaveFilePath(), savecodec::kMaxFileBytes);
   LoadJson();
 }
 
@@ -50,32 +47,24 @@ std::string SaveSystem::decrypt(const std::string& text) const { return savecode
 
 void SaveSystem::LoadJson() {
   if (!KeyUsable()) return;
-  const std::string path = SaveFilePath();
-  // A temporary file left by a save that was cut short (a crash before its rename) is stale:
-  // the record it held never became the save file.
-  std::string error;
-  if (engine::FileExists(path + ".tmp") && !engine::RemoveFile(path + ".tmp", error))
-    engine::LogError("SaveSystem: {}", error);
-  if (!engine::FileExists(path)) {
-    CreateFileSave();
-    return;
+  SaveData loaded;
+  std::string reason;
+  switch (file_->Load([&](const std::string& text) { loaded = savecodec::ParseRecord(decrypt(text)); }, reason)) {
+    case engine::RecordFile::Loaded::kMissing:
+      CreateFileSave();
+      return;
+    case engine::RecordFile::Loaded::kDamaged:
+      // The scene's initial record stays: the game starts afresh, and the file is kept.
+      engine::LogError("SaveSystem: {}; the game starts afresh and the file will be kept aside as {}-<time> at the "
+                       "next save",
+                       reason, file_->KeptAsidePrefix());
+      onDamagedRecord.Invoke();
+      return;
+    case engine::RecordFile::Loaded::kRecord:
+      save = loaded;
+      engine::LogDebug("{} Logic.LoadJson", Since());
+      return;
   }
-  std::string text;
-  const engine::ReadOutcome read = engine::ReadFileUpTo(path, savecodec::kMaxFileBytes, text, error);
-  if (read != engine::ReadOutcome::kRead) {
-    loadedFileDamaged_ = true;  // kept aside too, rather than overwritten unseen
-    engine::LogError("SaveSystem: {}; it will be kept aside at the next save", error);
-    return;
-  }
-  try {
-    save = savecodec::ParseRecord(decrypt(text));
-  } catch (const SaveFormatError& e) {
-    loadedFileDamaged_ = true;
-    engine::LogError("SaveSystem: {} does not decode ({}); it will be kept aside as {}-<time> at the next save",
-                     path, e.what(), BadFilePrefix());
-    return;
-  }
-  engine::LogDebug("{} Logic.LoadJson", Since());
 }
 
 void SaveSystem::CreateFileSave() {
@@ -90,7 +79,7 @@ void SaveSystem::CreateFileSave() {
 }
 
 void SaveSystem::SaveJson() {
-  if (!folderKnown_) {
+  if (!file_) {
     engine::LogError("SaveSystem: the data folder is not known; the progress is not saved");
     ++saveFailures_;
     return;
@@ -99,56 +88,16 @@ void SaveSystem::SaveJson() {
     ++saveFailures_;
     return;
   }
-  const std::string path = SaveFilePath();
   std::string error;
-  if (loadedFileDamaged_) {
-    if (!KeepDamagedAside(error)) {
-      engine::LogError("SaveSystem: {}; the progress is not saved so that the old file is not lost", error);
-      ++saveFailures_;
-      return;
-    }
-    loadedFileDamaged_ = false;
-  }
-  const std::string content = encrypt(savecodec::RecordJson(save));
-  if (!engine::ReplaceFileAtomically(path, content, error, beforeReplace)) {
+  file_->beforeReplace = beforeReplace;
+  const std::string keptBefore = file_->KeptAsidePath();
+  if (!file_->Write(encrypt(savecodec::RecordJson(save)), error)) {
     engine::LogError("SaveSystem: {}", error);
     ++saveFailures_;
     return;
   }
+  if (file_->KeptAsidePath() != keptBefore)
+    engine::LogError("SaveSystem: the damaged save file is kept as {}", file_->KeptAsidePath());
+  ++savesWritten_;
   engine::LogDebug("{} Logic.SaveJson", Since());
-}
-
-// Moves the damaged save file to "Save.save.bad-<UTC time>" (never over an earlier one), then
-// removes the oldest kept files beyond kKeptAside.
-bool SaveSystem::KeepDamagedAside(std::string& error) {
-  const std::string path = SaveFilePath();
-  if (!engine::FileExists(path)) return true;
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  const std::string stamp = fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-  std::string target = BadFilePrefix() + "-" + stamp;
-  for (int n = 1; engine::FileExists(target); ++n) target = fmt::format("{}-{}-{:03}", BadFilePrefix(), stamp, n);
-  if (!engine::RenameFile(path, target, error)) return false;
-  engine::LogError("SaveSystem: the damaged save file is kept as {}", target);
-
-  // The stamps sort by time; the plain ".bad" of earlier versions sorts first, as the oldest.
-  std::vector<std::string> kept;
-  std::error_code ec;
-  const std::string folder = savePatch + "/Save";
-  const std::string prefix = std::filesystem::path(BadFilePrefix()).filename().string();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0) kept.push_back(name);
-  }
-  std::sort(kept.begin(), kept.end());
-  for (size_t i = 0; i + kKeptAside < kept.size(); ++i) {
-    std::string ignored;
-    engine::RemoveFile(folder + "/" + kept[i], ignored);
-  }
-  return true;
 }

@@ -159,6 +159,10 @@ class Player : public engine::Component {
   // The blob's volume clamped to [1, 2], then its ratio.
   engine::Event<float, float> onValueFrame;
 
+  // Initialize also fills the slots at once, so the blob shows from the level's first frame
+  // (otherwise the refill starts after its 0.25 s wait).
+  bool fillOnInitialize = false;
+
   // ---- Run loop ----
   // Prepares a level on the road's points (at least one; refuses an empty list with
   // engine::Error before changing anything).

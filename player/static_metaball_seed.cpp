@@ -22,7 +22,7 @@ void StaticMetaballSeed::Awake() {
 void StaticMetaballSeed::CreateMesh() {
   metaballs.clear();
   if (player) {
-    const float radius = NodeRadiusForSkin(player->skinId);
+    const float radius = NodeRadius(player->skinId);
     for (const engine::Ref<Jelly>& ref : player->gameJelly) {
       Jelly* jelly = ref.Get();
       if (!jelly || !jelly->metaball) continue;

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/ball_list.h"
+#include "engine/core/cli_checks.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
@@ -188,6 +189,16 @@ void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
+// The builder's refusal, with its advice put in terms of this command's options (the builder
+// speaks of the scene component's members).
+std::string InTermsOfOptions(const std::string& refusal) {
+  const std::string tooMany = "Too many grid cells";
+  if (refusal.rfind(tooMany, 0) != 0) return refusal;
+  const auto lineEnd = refusal.find('\n');
+  return refusal.substr(0, lineEnd) +
+         "\nGive a larger --cell (or a smaller --auto-quality), or a smaller --bounds box or ball list";
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"Builds a metaball mesh from a ball list (JSON) or a positions text and writes a PLY file."};
   std::string ballsPath, outPath, positions, boundsText;
@@ -199,7 +210,8 @@ int main(int argc, char** argv) {
   auto* positionsOpt = app.add_option("--positions", positions, "positions text \"(x, y, z);(x, y, z)\"");
   app.add_option("--radius", radius, "radius of every cell of --positions")->needs(positionsOpt);
   app.add_option("--cell", cell, "grid cell size (default: the file's cellSize, else 0.2)");
-  app.add_option("--auto-quality", autoQuality, "derive the cell size from the box: share 0..1 of the cell limit");
+  app.add_option("--auto-quality", autoQuality, "derive the cell size from the box: share 0..1 of the cell limit")
+      ->check(engine::cli::FiniteRange(0, 1, true));
   app.add_option("--threshold", threshold, "iso level (default: the file's threshold, else 0.15)");
   app.add_option("--bounds", boundsText, "fixed grid box CX,CY,CZ,EX,EY,EZ (centre and half size)");
   app.add_flag("--reverse", reverse, "turn the surface inside out");
@@ -246,7 +258,6 @@ int main(int argc, char** argv) {
     if (threshold) iso = *threshold;
     if (!(cellSize > 0.f) || !std::isfinite(cellSize)) throw InputError("cell size must be a positive finite number");
     if (!std::isfinite(iso)) throw InputError("--threshold must be a finite number");
-    if (autoQuality && !std::isfinite(*autoQuality)) throw InputError("--auto-quality must be a finite number");
     if (!boundsText.empty()) fixedBounds = ParseBounds(boundsText);
   } catch (const InputError& e) {
     std::cerr << "jelly-mesh: " << e.what() << "\n";
@@ -261,7 +272,7 @@ int main(int argc, char** argv) {
       autoQuality.has_value(), autoQuality.value_or(0.2f), withColor);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (refusal) {
-    std::cerr << *refusal << "\n";
+    std::cerr << InTermsOfOptions(*refusal) << "\n";
     return kExitRefused;
   }
 

@@ -39,10 +39,10 @@ bool OneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size
 }  // namespace
 
 TEST_F(SaveCommandTest, ShowsTheRecordAsOneJsonLine) {
-  Put(savecodec::EncodeFile({12, -3}, key.Key(), key.Iv()));
+  Put(savecodec::EncodeFile({12, 3}, key.Key(), key.Iv()));
   const Result r = Command({"save", "show", "--data-dir", dir.Path()});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"level\":12,\"money\":-3}\n");
+  EXPECT_EQ(r.out, "{\"level\":12,\"money\":3}\n");
   EXPECT_EQ(r.err, "");
 
   // Without --data-dir the default folder is used.
@@ -62,7 +62,7 @@ TEST_F(SaveCommandTest, MissingDamagedAndMisconfiguredExitWithAReason) {
   const std::string damaged = savecodec::Encrypt("{\"level\":", key.Key(), key.Iv());
   Put(damaged);
   r = Command({"save", "show", "--data-dir", dir.Path()});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 4);
   EXPECT_TRUE(OneLine(r.err)) << r.err;
   EXPECT_NE(r.err.find("bad JSON"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(SaveFile()), damaged);
@@ -73,7 +73,7 @@ TEST_F(SaveCommandTest, MissingDamagedAndMisconfiguredExitWithAReason) {
   ScopedEnv other("JELLYRUN_SAVE_KEY", "a1b2c3d4e5f60718");
   Put(savecodec::EncodeFile({1, 1}, key.Key(), key.Iv()));
   r = Command({"save", "show", "--data-dir", dir.Path()});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 4);
   EXPECT_EQ(r.err.find("a1b2c3d4e5f60718"), std::string::npos);
   EXPECT_EQ(r.err.find(SaveSettings{}.keyHex), std::string::npos);
 
@@ -84,12 +84,22 @@ TEST_F(SaveCommandTest, MissingDamagedAndMisconfiguredExitWithAReason) {
   EXPECT_NE(r.err.find("JELLYRUN_SAVE_KEY"), std::string::npos);
 }
 
-TEST_F(SaveCommandTest, UsageErrors) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"save"}, {"save", "wipe"}, {"save", "show", "--data-dir"}, {"save", "show", "--bogus"}}) {
-    const Result r = Command(args);
-    EXPECT_EQ(r.code, 64) << args.back();
-    EXPECT_FALSE(r.err.empty());
+TEST_F(SaveCommandTest, UsageErrorsExit2AndNameTheWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what the message must mention
+  } cases[] = {
+      {{"save"}, "subcommand"},
+      {{"save", "bogus"}, "\"bogus\""},
+      {{"save", "show", "--data-dir"}, "--data-dir"},
+      {{"save", "show", "--data-dir", ""}, "empty"},
+      {{"save", "show", "--data-dir", "  "}, "empty"},
+      {{"save", "show", "--bogus"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Command(c.args);
+    EXPECT_EQ(r.code, 2) << c.args.back();
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
   }
   EXPECT_EQ(Command({"save", "--help"}).code, 0);
 }

@@ -255,7 +255,8 @@ TEST_F(JellyMesh, RefusedBuildExitsOneAndWritesNothing) {
   const CommandRun r = Exec(Q(in) + " --cell 0.001 -o " + Q(out));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Too many grid cells for building mesh ("), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Make the area smaller or set larger (MetaballSeedBase.gridSize)"), std::string::npos);
+  EXPECT_NE(r.err.find("Give a larger --cell"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("MetaballSeedBase"), std::string::npos) << r.err;  // its own options, not a member
   EXPECT_TRUE(r.out.empty());
   std::ifstream kept(out);
   std::string content;
@@ -298,6 +299,9 @@ TEST_F(JellyMesh, BadInputExitsTwoWithAClearErrorAndNoOutput) {
       {"NaN cell size", "{\"balls\": [" + ball + "]}", "{in} --cell nan", "cell size must be a positive finite number"},
       {"zero cell size in the file", "{\"cellSize\": 0, \"balls\": [" + ball + "]}", "{in}",
        "cell size must be a positive finite number"},
+      {"huge --auto-quality", "{\"balls\": [" + ball + "]}", "{in} --auto-quality 1e30", "above 0 to 1"},
+      {"NaN --auto-quality", "{\"balls\": [" + ball + "]}", "{in} --auto-quality nan", "above 0 to 1"},
+      {"zero --auto-quality", "{\"balls\": [" + ball + "]}", "{in} --auto-quality 0", "above 0 to 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
