@@ -105,7 +105,7 @@ void AddBallFourWide(const RecordBall& ball, int32_t bone, float dy2, float dz2,
 void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
                     PointBoneWeight* bones, bool fourWide) {
 #if !defined(__SSE2__)
-  fourWide = false;
+  (void)fourWide;  // one at a time is all there is
 #endif
   // Padded lanes: an index no window holds.
   for (int i = row.n; i < ((row.n + 3) & ~3); ++i) row.xs[i] = -1, row.px[i] = 0.f;
