@@ -2,7 +2,8 @@
 // The metaball mesh builder: turns a set of balls (or a ready-made grid of power values) into a
 // triangle mesh by sampling the summed power on a regular grid and joining the vertices on the
 // crossing grid edges cube by cube with a 256-entry case table. The case table is derived once per
-// process from 15 primitive patterns (metaball_patterns.cpp, metaball_matching.cpp).
+// process from 15 primitive patterns (metaball_patterns.cpp, metaball_matching.cpp) during static
+// initialisation (metaball_case_table.cpp).
 #include <array>
 #include <cstdint>
 #include <memory>

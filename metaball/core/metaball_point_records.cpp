@@ -44,8 +44,8 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
   }
 }
 #else
-inline __m128 Select(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
-inline __m128i Select(__m128i m, __m128i a, __m128i b) {
+inline __m128 Choose(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+inline __m128i Choose(__m128i m, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 
@@ -75,13 +75,13 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
     if (withColor) {
       const __m128 cr = _mm_set1_ps(ball.color[0]), cg = _mm_set1_ps(ball.color[1]), cb = _mm_set1_ps(ball.color[2]);
       __m128 v = _mm_load_ps(s.red + i);
-      _mm_store_ps(s.red + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cr, power)), v));
+      _mm_store_ps(s.red + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cr, power)), v));
       v = _mm_load_ps(s.green + i);
-      _mm_store_ps(s.green + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cg, power)), v));
+      _mm_store_ps(s.green + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cg, power)), v));
       v = _mm_load_ps(s.blue + i);
-      _mm_store_ps(s.blue + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cb, power)), v));
+      _mm_store_ps(s.blue + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cb, power)), v));
       v = _mm_load_ps(s.weight + i);
-      _mm_store_ps(s.weight + i, Select(counts, _mm_add_ps(v, power), v));
+      _mm_store_ps(s.weight + i, Choose(counts, _mm_add_ps(v, power), v));
     }
     if (withBones) {
       // A ball stronger than either slot replaces the weaker slot (slot 1 on a tie).
@@ -89,12 +89,12 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
       const __m128 takes = _mm_and_ps(counts, _mm_or_ps(_mm_cmplt_ps(w0, power), _mm_cmplt_ps(w1, power)));
       const __m128 slot1 = _mm_cmple_ps(w1, w0);
       const __m128 into1 = _mm_and_ps(takes, slot1), into0 = _mm_andnot_ps(slot1, takes);
-      _mm_store_ps(s.w0 + i, Select(into0, power, w0));
-      _mm_store_ps(s.w1 + i, Select(into1, power, w1));
+      _mm_store_ps(s.w0 + i, Choose(into0, power, w0));
+      _mm_store_ps(s.w1 + i, Choose(into1, power, w1));
       __m128i* b0 = reinterpret_cast<__m128i*>(s.b0 + i);
       __m128i* b1 = reinterpret_cast<__m128i*>(s.b1 + i);
-      _mm_store_si128(b0, Select(_mm_castps_si128(into0), vbone, _mm_load_si128(b0)));
-      _mm_store_si128(b1, Select(_mm_castps_si128(into1), vbone, _mm_load_si128(b1)));
+      _mm_store_si128(b0, Choose(_mm_castps_si128(into0), vbone, _mm_load_si128(b0)));
+      _mm_store_si128(b1, Choose(_mm_castps_si128(into1), vbone, _mm_load_si128(b1)));
     }
   }
 }
