@@ -13,6 +13,11 @@
 
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_types.h"
+
+struct MetaballBuilderTestAccess;  // the tests' and benchmarks' look inside
+
+namespace jelly {
 
 class MetaballCell;
 class MetaballCellClusterInterface;
@@ -247,7 +252,7 @@ class MetaballBuilder {
   size_t WorkspaceBytes() const;
 
  private:
-  friend struct MetaballBuilderTestAccess;
+  friend struct ::MetaballBuilderTestAccess;
   struct Workspace;
 
   // Samples the balls' summed power on the grid covering the box (center +- extent) and fills `mesh`
@@ -268,3 +273,10 @@ class MetaballBuilder {
 };
 
 using MetaballPointInfo = MetaballBuilder::MetaballPointInfo;
+
+}  // namespace jelly
+
+#ifdef JELLY_METABALL_GLOBAL_NAMES
+using jelly::MetaballBuilder;
+using jelly::MetaballPointInfo;
+#endif
