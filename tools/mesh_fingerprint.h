@@ -8,4 +8,4 @@
 
 #include "engine/geometry/mesh.h"
 
-std::string MeshFingerprint(const engine::Mesh &mesh, bool withColor);
+std::string MeshFingerprint(const engine::Mesh& mesh, bool withColor);

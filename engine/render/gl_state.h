@@ -11,15 +11,14 @@
 namespace engine {
 
 class GlState {
-public:
+ public:
   void Forget();
 
   void UseProgram(GLuint program);
   void BindVertexArray(GLuint vao);
   // After deleting `vao`: GL binds 0 in place of a deleted vertex array.
   void ForgetVertexArray(GLuint vao) {
-    if (vao_ == vao)
-      vao_ = 0;
+    if (vao_ == vao) vao_ = 0;
   }
   void BindFramebuffer(GLuint fbo);
   // Texture unit 0, the only one our shaders sample.
@@ -34,18 +33,16 @@ public:
   void DepthMask(bool on);
   void FrontFace(GLenum mode);
   // Colour and alpha factors apart; the equation is always addition.
-  void BlendFunc(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha,
-                 GLenum dstAlpha);
+  void BlendFunc(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum dstAlpha);
 
-private:
+ private:
   enum Cap { kDepthTest, kCullFace, kBlend, kScissorTest, kCapCount };
   // -1 unknown, else 0 or 1.
   void Set(Cap cap, GLenum name, bool on);
 
   static constexpr GLuint kUnknown = ~0u;
   std::array<int, kCapCount> caps_{-1, -1, -1, -1};
-  GLuint program_ = kUnknown, vao_ = kUnknown, fbo_ = kUnknown,
-         texture_ = kUnknown;
+  GLuint program_ = kUnknown, vao_ = kUnknown, fbo_ = kUnknown, texture_ = kUnknown;
   std::array<int, 4> viewport_{}, scissor_{};
   bool viewportKnown_ = false, scissorKnown_ = false;
   int depthMask_ = -1;
@@ -54,4 +51,4 @@ private:
   bool blendFuncKnown_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 class RenderScaler {
-public:
+ public:
   float minScale = 0.5f;
   float maxScale = 1.f;
   float stepDown = 0.1f;
@@ -23,12 +23,12 @@ public:
 
   // One frame that took `seconds` (from the start of the last frame to the
   // start of this one).
-  void OnFrame(float seconds, Screen &screen);
+  void OnFrame(float seconds, Screen& screen);
 
-private:
-  float average_ = -1.f; // smoothed frame time
+ private:
+  float average_ = -1.f;  // smoothed frame time
   int sinceChange_ = 0;
   int quick_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -12,7 +12,7 @@ namespace {
 // Window pixels from ImGui's coordinates (origin top-left, y down) through an
 // orthographic projection; colours are premultiplied by nothing, blended by
 // their alpha.
-constexpr const char *kVertex = R"(
+constexpr const char* kVertex = R"(
 precision highp float;
 uniform mat4 uProjection;
 layout(location = 0) in vec2 aPosition;
@@ -27,7 +27,7 @@ void main() {
 }
 )";
 
-constexpr const char *kFragment = R"(
+constexpr const char* kFragment = R"(
 precision mediump float;
 uniform sampler2D uAtlas;
 in vec2 vUv;
@@ -38,9 +38,9 @@ void main() {
 }
 )";
 
-GLuint CompileStage(GLenum stage, const std::string &source) {
+GLuint CompileStage(GLenum stage, const std::string& source) {
   const GLuint s = glCreateShader(stage);
-  const char *text = source.c_str();
+  const char* text = source.c_str();
   glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
@@ -49,15 +49,14 @@ GLuint CompileStage(GLenum stage, const std::string &source) {
     char log[1024] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
     glDeleteShader(s);
-    throw std::runtime_error(
-        std::string("UI: the drawing shader does not compile: ") + log);
+    throw std::runtime_error(std::string("UI: the drawing shader does not compile: ") + log);
   }
   return s;
 }
 
-} // namespace
+}  // namespace
 
-DrawListGl::DrawListGl(ImGuiIO &io, bool gles) {
+DrawListGl::DrawListGl(ImGuiIO& io, bool gles) {
   const std::string header = gles ? "#version 300 es\n" : "#version 330 core\n";
   const GLuint vs = CompileStage(GL_VERTEX_SHADER, header + kVertex);
   GLuint fs = 0;
@@ -97,7 +96,7 @@ DrawListGl::DrawListGl(ImGuiIO &io, bool gles) {
   PointAttributes(0);
   glBindVertexArray(0);
 
-  unsigned char *pixels = nullptr;
+  unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   glGenTextures(1, &font_);
@@ -107,11 +106,9 @@ DrawListGl::DrawListGl(ImGuiIO &io, bool gles) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glBindTexture(GL_TEXTURE_2D, 0);
-  io.Fonts->SetTexID(
-      reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_)));
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_)));
   // Large lists keep 16-bit indices: each command says which vertex its indices
   // count from.
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -120,16 +117,11 @@ DrawListGl::DrawListGl(ImGuiIO &io, bool gles) {
 DrawListGl::~DrawListGl() { Release(); }
 
 void DrawListGl::Release() {
-  if (font_)
-    glDeleteTextures(1, &font_);
-  if (vbo_)
-    glDeleteBuffers(1, &vbo_);
-  if (ibo_)
-    glDeleteBuffers(1, &ibo_);
-  if (vao_)
-    glDeleteVertexArrays(1, &vao_);
-  if (program_)
-    glDeleteProgram(program_);
+  if (font_) glDeleteTextures(1, &font_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
   program_ = vao_ = vbo_ = ibo_ = font_ = 0;
 }
 
@@ -139,26 +131,19 @@ void DrawListGl::Release() {
 void DrawListGl::PointAttributes(unsigned firstVertex) {
   const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
   const auto at = [firstVertex](size_t field) {
-    return reinterpret_cast<const void *>(firstVertex * sizeof(ImDrawVert) +
-                                          field);
+    return reinterpret_cast<const void*>(firstVertex * sizeof(ImDrawVert) + field);
   };
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(ImDrawVert, pos)));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(ImDrawVert, uv)));
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        at(offsetof(ImDrawVert, col)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ImDrawVert, col)));
   boundVertexOffset_ = firstVertex;
 }
 
-void DrawListGl::Draw(const ImDrawData &data, GlState &gl, int width,
-                      int height) {
-  if (!program_ || data.TotalVtxCount == 0 || width <= 0 || height <= 0)
-    return;
+void DrawListGl::Draw(const ImDrawData& data, GlState& gl, int width, int height) {
+  if (!program_ || data.TotalVtxCount == 0 || width <= 0 || height <= 0) return;
   gl.Viewport(0, 0, width, height);
   gl.Blend(true);
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-               GL_ONE_MINUS_SRC_ALPHA);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   gl.CullFace(false);
   gl.DepthTest(false);
   gl.ScissorTest(true);
@@ -166,10 +151,9 @@ void DrawListGl::Draw(const ImDrawData &data, GlState &gl, int width,
   const float w = data.DisplaySize.x, h = data.DisplaySize.y;
   if (projected_[0] != w || projected_[1] != h) {
     const float l = data.DisplayPos.x, t = data.DisplayPos.y;
-    const float m[16] = {
-        2.f / w, 0.f, 0.f, 0.f,  0.f, -2.f / h,           0.f,
-        0.f,     0.f, 0.f, -1.f, 0.f, -(2.f * l + w) / w, (2.f * t + h) / h,
-        0.f,     1.f};
+    const float m[16] = {2.f / w, 0.f, 0.f, 0.f,  0.f, -2.f / h,           0.f,
+                         0.f,     0.f, 0.f, -1.f, 0.f, -(2.f * l + w) / w, (2.f * t + h) / h,
+                         0.f,     1.f};
     glUniformMatrix4fv(projection_, 1, GL_FALSE, m);
     projected_[0] = w;
     projected_[1] = h;
@@ -179,10 +163,8 @@ void DrawListGl::Draw(const ImDrawData &data, GlState &gl, int width,
   // back.
   GLsizeiptr vertexBytes = 0, indexBytes = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
-    vertexBytes += data.CmdLists[n]->VtxBuffer.Size *
-                   static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    indexBytes += data.CmdLists[n]->IdxBuffer.Size *
-                  static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+    vertexBytes += data.CmdLists[n]->VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+    indexBytes += data.CmdLists[n]->IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
   }
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   if (vertexBytes > vboBytes_) {
@@ -195,52 +177,38 @@ void DrawListGl::Draw(const ImDrawData &data, GlState &gl, int width,
   }
   GLsizeiptr vAt = 0, iAt = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList &list = *data.CmdLists[n];
-    const GLsizeiptr vb =
-        list.VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    const GLsizeiptr ib =
-        list.IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
-    if (vb > 0)
-      glBufferSubData(GL_ARRAY_BUFFER, vAt, vb, list.VtxBuffer.Data);
-    if (ib > 0)
-      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, iAt, ib, list.IdxBuffer.Data);
+    const ImDrawList& list = *data.CmdLists[n];
+    const GLsizeiptr vb = list.VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+    const GLsizeiptr ib = list.IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+    if (vb > 0) glBufferSubData(GL_ARRAY_BUFFER, vAt, vb, list.VtxBuffer.Data);
+    if (ib > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, iAt, ib, list.IdxBuffer.Data);
     vAt += vb;
     iAt += ib;
   }
 
-  const GLenum indexType =
-      sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   unsigned listVertex = 0;
   size_t listIndex = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList &list = *data.CmdLists[n];
-    for (const ImDrawCmd &cmd : list.CmdBuffer) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
       if (cmd.UserCallback) {
-        if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
-          cmd.UserCallback(&list, &cmd);
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
         continue;
       }
       // The clip rectangle in framebuffer pixels (GL's origin is bottom-left).
       const ImVec2 o = data.DisplayPos;
-      const float x0 = std::max(cmd.ClipRect.x - o.x, 0.f),
-                  y0 = std::max(cmd.ClipRect.y - o.y, 0.f);
-      const float x1 = std::min(cmd.ClipRect.z - o.x, w),
-                  y1 = std::min(cmd.ClipRect.w - o.y, h);
-      if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0)
-        continue;
+      const float x0 = std::max(cmd.ClipRect.x - o.x, 0.f), y0 = std::max(cmd.ClipRect.y - o.y, 0.f);
+      const float x1 = std::min(cmd.ClipRect.z - o.x, w), y1 = std::min(cmd.ClipRect.w - o.y, h);
+      if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
       const float sx = width / w, sy = height / h;
-      gl.Scissor(static_cast<int>(x0 * sx), static_cast<int>(height - y1 * sy),
-                 static_cast<int>((x1 - x0) * sx),
+      gl.Scissor(static_cast<int>(x0 * sx), static_cast<int>(height - y1 * sy), static_cast<int>((x1 - x0) * sx),
                  static_cast<int>((y1 - y0) * sy));
-      gl.BindTexture2D(
-          static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+      gl.BindTexture2D(static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
       const unsigned first = listVertex + cmd.VtxOffset;
-      if (first != boundVertexOffset_)
-        PointAttributes(first);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                     indexType,
-                     reinterpret_cast<const void *>(
-                         (listIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
+      if (first != boundVertexOffset_) PointAttributes(first);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                     reinterpret_cast<const void*>((listIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
     }
     listVertex += static_cast<unsigned>(list.VtxBuffer.Size);
     listIndex += static_cast<size_t>(list.IdxBuffer.Size);
@@ -248,4 +216,4 @@ void DrawListGl::Draw(const ImDrawData &data, GlState &gl, int width,
   gl.ScissorTest(false);
 }
 
-} // namespace engine
+}  // namespace engine

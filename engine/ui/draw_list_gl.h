@@ -12,29 +12,28 @@
 namespace engine {
 
 class DrawListGl {
-public:
+ public:
   // Needs a current context; `gles` picks the shader header. Uploads the font
   // atlas of `io` and gives ImGui its texture. Throws std::runtime_error when
   // the shaders do not build.
-  DrawListGl(ImGuiIO &io, bool gles);
+  DrawListGl(ImGuiIO& io, bool gles);
   ~DrawListGl();
-  DrawListGl(const DrawListGl &) = delete;
-  DrawListGl &operator=(const DrawListGl &) = delete;
+  DrawListGl(const DrawListGl&) = delete;
+  DrawListGl& operator=(const DrawListGl&) = delete;
 
   // Into the framebuffer bound now, of `width` x `height` pixels.
-  void Draw(const ImDrawData &data, GlState &gl, int width, int height);
+  void Draw(const ImDrawData& data, GlState& gl, int width, int height);
   // Frees the GL objects (with their context current); afterwards Draw does
   // nothing.
   void Release();
 
-private:
+ private:
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, font_ = 0;
   GLint projection_ = -1;
-  float projected_[2] = {0.f,
-                         0.f}; // the display size the projection was set for
+  float projected_[2] = {0.f, 0.f};  // the display size the projection was set for
   GLsizeiptr vboBytes_ = 0, iboBytes_ = 0;
-  unsigned boundVertexOffset_ = 0; // the vertex the attribute pointers start at
+  unsigned boundVertexOffset_ = 0;  // the vertex the attribute pointers start at
   void PointAttributes(unsigned firstVertex);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -15,4 +15,4 @@ inline double BackingPixelRatio() {
   return ratio > 0.0 ? std::min(ratio, kMaxBackingPixelRatio) : 1.0;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -8,25 +8,20 @@ namespace engine {
 namespace {
 
 // Feeds `frames` frames of `seconds` each; the scale afterwards.
-float Feed(RenderScaler &scaler, Screen &screen, int frames, float seconds) {
-  for (int i = 0; i < frames; ++i)
-    scaler.OnFrame(seconds, screen);
+float Feed(RenderScaler& scaler, Screen& screen, int frames, float seconds) {
+  for (int i = 0; i < frames; ++i) scaler.OnFrame(seconds, screen);
   return screen.renderScale;
 }
 
-TEST(RenderScaler,
-     LongFramesLowerTheScaleStepByStepDownToItsFloorAndQuickOnesRaiseItBack) {
+TEST(RenderScaler, LongFramesLowerTheScaleStepByStepDownToItsFloorAndQuickOnesRaiseItBack) {
   RenderScaler scaler;
-  Screen screen; // 60 frames a second: a budget of 16.7 ms
-  EXPECT_FLOAT_EQ(Feed(scaler, screen, 600, 1.f / 60.f), 1.f)
-      << "on time: stays at the top";
+  Screen screen;  // 60 frames a second: a budget of 16.7 ms
+  EXPECT_FLOAT_EQ(Feed(scaler, screen, 600, 1.f / 60.f), 1.f) << "on time: stays at the top";
   const float once = Feed(scaler, screen, scaler.settleFrames, 0.03f);
   EXPECT_LT(once, 1.f);
-  EXPECT_GT(once, scaler.minScale)
-      << "one step at a time, not straight to the floor";
+  EXPECT_GT(once, scaler.minScale) << "one step at a time, not straight to the floor";
   EXPECT_FLOAT_EQ(Feed(scaler, screen, 2000, 0.03f), scaler.minScale);
-  EXPECT_FLOAT_EQ(Feed(scaler, screen, 100, 1.f / 60.f), scaler.minScale)
-      << "a short good spell is not enough";
+  EXPECT_FLOAT_EQ(Feed(scaler, screen, 100, 1.f / 60.f), scaler.minScale) << "a short good spell is not enough";
   EXPECT_FLOAT_EQ(Feed(scaler, screen, 5000, 1.f / 60.f), scaler.maxScale);
 }
 
@@ -41,5 +36,5 @@ TEST(RenderScaler, StallsAndBadFrameTimesAreIgnored) {
   EXPECT_FLOAT_EQ(Feed(scaler, screen, 500, 1.f / 30.f), 1.f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

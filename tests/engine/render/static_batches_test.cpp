@@ -16,8 +16,7 @@ struct Frames {
   std::string lit = "lit", road = "road";
   std::vector<std::unique_ptr<int>> holders;
 
-  DrawItem &Add(std::shared_ptr<Mesh> mesh, const Vec3 &at,
-                const std::string &shader, Vec4 color = Vec4(1.f)) {
+  DrawItem& Add(std::shared_ptr<Mesh> mesh, const Vec3& at, const std::string& shader, Vec4 color = Vec4(1.f)) {
     holders.push_back(std::make_unique<int>(0));
     DrawItem d;
     d.source = holders.back().get();
@@ -37,15 +36,14 @@ struct Frames {
   }
 };
 
-TEST(StaticBatches,
-     SettledObjectsOfOneLookMergeIntoOneMeshInWorldSpaceWithTheirColourBaked) {
+TEST(StaticBatches, SettledObjectsOfOneLookMergeIntoOneMeshInWorldSpaceWithTheirColourBaked) {
   Frames f;
   f.batches.framesToSettle = 3;
   auto box = MakeBox({1.f, 1.f, 1.f});
   f.Add(box, {10.f, 0.f, 0.f}, f.lit, {1.f, 0.f, 0.f, 1.f});
   f.Add(box, {-10.f, 0.f, 0.f}, f.lit, {0.f, 0.f, 1.f, 1.f});
   f.Add(box, {0.f, 0.f, 5.f},
-        f.road); // another look: alone in its group, drawn alone
+        f.road);  // another look: alone in its group, drawn alone
   f.Run(3);
   EXPECT_TRUE(f.merged.empty()) << "not settled yet";
   EXPECT_EQ(f.single.size(), 3u);
@@ -53,7 +51,7 @@ TEST(StaticBatches,
   ASSERT_EQ(f.merged.size(), 1u);
   ASSERT_EQ(f.single.size(), 1u);
   EXPECT_EQ(*f.single[0].look.shader, "road");
-  const Mesh &m = *f.merged[0].mesh;
+  const Mesh& m = *f.merged[0].mesh;
   EXPECT_EQ(*f.merged[0].look.shader, "lit");
   EXPECT_EQ(f.merged[0].look.color, Vec4(1.f));
   EXPECT_EQ(f.merged[0].model, Mat4(1.f));
@@ -68,30 +66,28 @@ TEST(StaticBatches,
   EXPECT_EQ(m.triangles[box->triangles.size()], box->triangles[0] + n);
 
   // The same frame again reuses the merged mesh.
-  const Mesh *before = f.merged[0].mesh.get();
+  const Mesh* before = f.merged[0].mesh.get();
   f.Run(1);
   EXPECT_EQ(f.merged[0].mesh.get(), before);
 }
 
-TEST(StaticBatches,
-     AnObjectThatChangesIsDrawnAloneAtOnceAndJoinsAgainOnceSettled) {
+TEST(StaticBatches, AnObjectThatChangesIsDrawnAloneAtOnceAndJoinsAgainOnceSettled) {
   Frames f;
   f.batches.framesToSettle = 2;
   auto box = MakeBox({1.f, 1.f, 1.f});
-  for (int i = 0; i < 3; ++i)
-    f.Add(box, {i * 3.f, 0.f, 0.f}, f.lit);
+  for (int i = 0; i < 3; ++i) f.Add(box, {i * 3.f, 0.f, 0.f}, f.lit);
   f.Run(3);
   ASSERT_EQ(f.merged.size(), 1u);
   EXPECT_EQ(f.merged[0].mesh->vertices.size(), 3 * box->vertices.size());
 
-  f.objects[1].model = glm::translate(Mat4(1.f), Vec3(0.f, 2.f, 0.f)); // moved
+  f.objects[1].model = glm::translate(Mat4(1.f), Vec3(0.f, 2.f, 0.f));  // moved
   f.Run(1);
   ASSERT_EQ(f.single.size(), 1u);
   EXPECT_EQ(f.single[0].source, f.objects[1].source);
   ASSERT_EQ(f.merged.size(), 1u);
   EXPECT_EQ(f.merged[0].mesh->vertices.size(), 2 * box->vertices.size());
 
-  f.objects[2].look.color = Vec4(0.5f); // a new colour is a change too
+  f.objects[2].look.color = Vec4(0.5f);  // a new colour is a change too
   f.Run(1);
   EXPECT_EQ(f.single.size(), 3u);
   EXPECT_TRUE(f.merged.empty()) << "one settled object is no batch";
@@ -114,48 +110,44 @@ TEST(StaticBatches,
   EXPECT_EQ(f.merged[0].mesh->vertices.size(), 2 * box->vertices.size());
 }
 
-TEST(StaticBatches,
-     MirroredObjectsAreTurnedAroundAndOnlyTrianglesInsideTheirMeshAreKept) {
+TEST(StaticBatches, MirroredObjectsAreTurnedAroundAndOnlyTrianglesInsideTheirMeshAreKept) {
   Frames f;
   f.batches.framesToSettle = 0;
   auto tri = std::make_shared<Mesh>();
   tri->vertices = {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
-  tri->triangles = {0, 1, 2, 0, 1, 7}; // the second reaches past the mesh
+  tri->triangles = {0, 1, 2, 0, 1, 7};  // the second reaches past the mesh
   f.Add(tri, {0.f, 0.f, 0.f}, f.lit);
-  DrawItem &mirrored = f.Add(tri, {0.f, 0.f, 0.f}, f.lit);
+  DrawItem& mirrored = f.Add(tri, {0.f, 0.f, 0.f}, f.lit);
   mirrored.model = glm::scale(Mat4(1.f), Vec3(-1.f, 1.f, 1.f));
   f.Run(1);
   ASSERT_EQ(f.merged.size(), 1u);
-  const Mesh &m = *f.merged[0].mesh;
+  const Mesh& m = *f.merged[0].mesh;
   EXPECT_EQ(m.triangles, (std::vector<uint32_t>{0, 1, 2, 3, 5, 4}));
   EXPECT_EQ(m.vertices[4], Vec3(-1.f, 0.f, 0.f));
-  EXPECT_EQ(m.normals[3], Vec3(0.f, 1.f, 0.f))
-      << "a mesh without normals gets the up normal";
+  EXPECT_EQ(m.normals[3], Vec3(0.f, 1.f, 0.f)) << "a mesh without normals gets the up normal";
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine
 
 namespace engine {
 namespace {
 
-TEST(StaticBatches,
-     ObjectsWithTheirOwnFogBandsMergeWhereTheShaderReadsTheBandPerVertex) {
+TEST(StaticBatches, ObjectsWithTheirOwnFogBandsMergeWhereTheShaderReadsTheBandPerVertex) {
   Frames f;
   f.batches.framesToSettle = 0;
   f.batches.fogBandInUvShaders = {"road"};
   auto box = MakeBox();
-  for (const std::string *shader : {&f.road, &f.lit})
+  for (const std::string* shader : {&f.road, &f.lit})
     for (float height : {0.f, -3.f}) {
-      DrawItem &d = f.Add(box, {0.f, height, 0.f}, *shader);
+      DrawItem& d = f.Add(box, {0.f, height, 0.f}, *shader);
       d.look.fogMin = height - 12.5f;
       d.look.fogMax = height - 7.5f;
     }
   f.Run(1);
-  ASSERT_EQ(f.merged.size(), 1u)
-      << "the lit objects' bands differ: each is alone";
+  ASSERT_EQ(f.merged.size(), 1u) << "the lit objects' bands differ: each is alone";
   EXPECT_EQ(f.single.size(), 2u);
-  const DrawItem &road = f.merged[0];
+  const DrawItem& road = f.merged[0];
   EXPECT_EQ(*road.look.shader, "road");
   EXPECT_TRUE(road.look.fogBandInUv);
   const size_t n = box->vertices.size();
@@ -163,5 +155,5 @@ TEST(StaticBatches,
   EXPECT_EQ(road.mesh->uv[n], Vec2(-15.5f, -10.5f));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine
