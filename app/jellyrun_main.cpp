@@ -47,6 +47,7 @@ struct Options {
   std::string logLevel;
   double at = 0.0;
   double statsEvery = 0.0;
+  bool showFps = false;
 };
 
 // A headless run stops at --frames, --levels or the screenshot, else after this many frames.
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   cli.add_option("--at", o.at, "game time of the screenshot in seconds")
       ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
       ->needs(shot);
+  cli.add_flag("--show-fps", o.showFps, "show the frame rate in a corner of the screen");
   cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
   cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
   }
 
   AttachGameFeedback(scene, game);
+  game.hud->fpsText->gameObject().SetActive(o.showFps);
   engine::Services::Get().SetHaptics(std::make_unique<ScreenPulseHaptics>(game.feedback));
   if (o.app.headless) engine::AudioDevice::Instance().Mute("headless run");
   engine::AppRunner runner(scene, o.app);

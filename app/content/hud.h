@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "player/joystick1.h"
@@ -18,12 +19,13 @@ struct Hud {
   engine::Image* progress = nullptr;
   engine::Animator* menuAnim = nullptr;     // "Game", "Success", "Failure"; "Menu" back to tap-to-play
   engine::Animator* transition1 = nullptr;  // "Play": fade out and in
+  engine::GameObject* tapToPlay = nullptr;
   engine::Animator* tutorialBlob = nullptr;
   engine::Animator* tutorialJelly = nullptr;
   engine::Button* successContinue = nullptr;
   engine::Button* failureContinue = nullptr;
   Joystick1* dragPad = nullptr;
-  engine::Text* fpsText = nullptr;
+  engine::Text* fpsText = nullptr;  // the frame rate; hidden unless a program shows it
   // Counters during play: pieces on the blob and pickups caught.
   engine::Text* piecesText = nullptr;
   engine::Text* pickupsText = nullptr;
@@ -35,6 +37,10 @@ struct Hud {
   engine::GameObject* pausePanel = nullptr;
   engine::Button* resumeButton = nullptr;
   engine::Button* restartButton = nullptr;
+  // A message to the player on a dark card at the foot of the screen, hidden until there is one; it
+  // never takes a touch.
+  engine::Text* noticeText = nullptr;
+  engine::CanvasGroup* notice = nullptr;
   // A full-screen flash that stands in for haptic feedback where nothing vibrates.
   engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.
