@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// The message of a failed file operation: "WHAT PATH: the system's text for err".
+// "<what> <path>: <the system's text for err>", the reason a file operation gives.
 std::string FileErrorReason(const std::string& what, const std::string& path, int err);
 
 // Reads the whole file. Returns false with a reason (naming the path) on failure.
