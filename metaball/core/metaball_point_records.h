@@ -18,13 +18,22 @@ struct RecordBall {
   float reach2 = 0.f;
 };
 
+// A ball that may reach some points of a row, with its squared offsets from the row.
+struct RowBall {
+  const RecordBall* ball = nullptr;
+  int32_t bone = 0;
+  float dy2 = 0.f, dz2 = 0.f;
+};
+
 // The points of one row at height py and depth pz: grid index xs[i] (ascending) at coordinate
-// px[i], i < n. Both lists have room for n rounded up to a multiple of four.
+// px[i], i < n. Both lists have room for n rounded up to a multiple of four; `live` has room for
+// as many balls as the row is given.
 struct RecordRow {
   int* xs = nullptr;
   float* px = nullptr;
   int n = 0;
   float py = 0.f, pz = 0.f;
+  RowBall* live = nullptr;
 };
 
 // Writes colors[i] and bones[i] (either may be null) of every point of the row from the balls

@@ -61,11 +61,13 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
     for (size_t k = 0; k < balls.size(); ++k) {
       if (rng() % 4 != 0) order.push_back(static_cast<int32_t>(k));
     }
+    std::vector<metaball_detail::RowBall> live(order.size());
     Records results[2];
     for (int wide = 0; wide < 2; ++wide) {
       RecordRow row;
       row.xs = xs.data();
       row.px = px.data();
+      row.live = live.data();
       row.n = points;
       row.py = 0.1f;
       row.pz = -0.2f;
