@@ -212,8 +212,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
                         const metaball_detail::PointRecords& out) const override {
     const int nx = grid.res[0], ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    Grow(recordX, static_cast<size_t>(nx) + 4);
-    Grow(recordPx, static_cast<size_t>(nx) + 4);
+    Grow(recordX, static_cast<size_t>(nx) + 8);
+    Grow(recordPx, static_cast<size_t>(nx) + 8);
     Grow(recordLive, points->size());
     Grow(rowColors, static_cast<size_t>(nx));
     Grow(rowBones, static_cast<size_t>(nx));
@@ -239,7 +239,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       row.py = coord[1][y];
       metaball_detail::FindRowRecords(recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y],
                                       rowStart[slot][y + 1] - rowStart[slot][y], row,
-                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr);
+                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr,
+                                      kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4);
       const size_t base = static_cast<size_t>(nx) * y;
       for (int i = 0; i < n; ++i) {
         if (out.colors) out.colors[base + recordX[i]] = rowColors[i];

@@ -1,5 +1,6 @@
-// Colour sums and bone records of chosen points of a row, four points at a time where SSE2 is at
-// hand: the same correctly rounded operations, lane by lane, as the scalar loop.
+// Colour sums and bone records of chosen points of a row: one point at a time, four at a time where
+// SSE2 is at hand, or eight (metaball_record_group_avx2.cpp); the same correctly rounded
+// operations, lane by lane, in every width.
 #include "metaball/core/metaball_point_records.h"
 
 #include <algorithm>
@@ -14,15 +15,8 @@ namespace metaball_detail {
 
 namespace {
 
-// Points worked together; a multiple of four.
-constexpr int kChunk = 64;
-
-// Running sums of the points of one chunk, one array per quantity.
-struct ChunkSums {
-  alignas(16) float red[kChunk], green[kChunk], blue[kChunk], weight[kChunk];
-  alignas(16) float w0[kChunk], w1[kChunk];
-  alignas(16) int32_t b0[kChunk], b1[kChunk];
-};
+constexpr int kChunk = kRecordChunk;
+using ChunkSums = RecordSums;
 
 // One ball's share at the points of the chunk, one point at a time.
 void AddBallOneByOne(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
@@ -107,18 +101,19 @@ void AddBallsFourWide(const RowBall* live, int count, const int* xs, const float
 }  // namespace
 
 void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
-                    PointBoneWeight* bones, bool fourWide) {
+                    PointBoneWeight* bones, int width) {
 #if !defined(__SSE2__)
-  (void)fourWide;  // one at a time is all there is
+  if (width == 4) width = 1;
 #endif
+  if (width == 8 && !kEightWideRecordGroup) width = 4;
   // Padded lanes: an index no window holds.
-  for (int i = row.n; i < ((row.n + 3) & ~3); ++i) row.xs[i] = -1, row.px[i] = 0.f;
+  for (int i = row.n; i < ((row.n + 7) & ~7); ++i) row.xs[i] = -1, row.px[i] = 0.f;
   ChunkSums s;
   for (int c0 = 0; c0 < row.n; c0 += kChunk) {
     const int n = std::min(kChunk, row.n - c0);
     const int* xs = row.xs + c0;
     const float* px = row.px + c0;
-    const int lanes = (n + 3) & ~3;
+    const int lanes = (n + 7) & ~7;
     std::fill_n(s.red, lanes, 0.f);
     std::fill_n(s.green, lanes, 0.f);
     std::fill_n(s.blue, lanes, 0.f);
@@ -138,14 +133,15 @@ void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, Re
       if (dy2 + dz2 > ball.reach2) continue;
       row.live[live++] = RowBall{&ball, order[k], dy2, dz2};
     }
+    if (width == 8) {
+      for (int i = 0; i < n; i += 8) kEightWideRecordGroup(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
+    }
 #if defined(__SSE2__)
-    if (fourWide) {
-      for (int i = 0; i < lanes; i += 4) {
-        AddBallsFourWide(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
-      }
-    } else
+    else if (width == 4) {
+      for (int i = 0; i < n; i += 4) AddBallsFourWide(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
+    }
 #endif
-    {
+    else {
       for (int k = 0; k < live; ++k) {
         const RowBall& rb = row.live[k];
         AddBallOneByOne(*rb.ball, rb.bone, rb.dy2, rb.dz2, xs, px, n, s);
