@@ -70,11 +70,11 @@ struct Bounds {
   }
 };
 
-constexpr Bounds Any() { return {}; }
-constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
-constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
-constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
-constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
+[[maybe_unused]] constexpr Bounds Any() { return {}; }
+[[maybe_unused]] constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
+[[maybe_unused]] constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
+[[maybe_unused]] constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
+[[maybe_unused]] constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
 
 struct Row {
   Setter set;

@@ -78,6 +78,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
   game.camera = rig.placement;
+  rig.fade->target = &player->transform();
   player->tutorialBlob = hud.tutorialBlob;
   player->tutorialJelly = hud.tutorialJelly;
   player->progress = hud.progress;

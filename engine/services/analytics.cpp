@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -71,7 +72,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    error = ErrnoReason("cannot open", path, errno);
+    error = FileErrorReason("cannot open", path, errno);
     return false;
   }
   struct stat st {};
@@ -103,7 +104,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
   }
   std::string tail(static_cast<size_t>(size - lineStart), '\0');
   if (::pread(fd, tail.data(), tail.size(), lineStart) != static_cast<ssize_t>(tail.size())) {
-    error = ErrnoReason("cannot read", path, errno);
+    error = FileErrorReason("cannot read", path, errno);
     ::close(fd);
     return false;
   }
@@ -118,7 +119,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
       mended = ::ftruncate(fd, lineStart) == 0;
     if (cut >= 0) ::close(cut);
   }
-  if (!mended) error = ErrnoReason("cannot mend the cut last line of", path, errno);
+  if (!mended) error = FileErrorReason("cannot mend the cut last line of", path, errno);
   ::close(fd);
   return mended;
 }
@@ -148,14 +149,14 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
   const std::string line = ProgressionEventJson(status, progression, UtcTimestamp()) + "\n";
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
-    LogError("analytics: {}", ErrnoReason("cannot open", path_, errno));
+    LogError("analytics: {}", FileErrorReason("cannot open", path_, errno));
     return;
   }
   struct stat st {};
   const bool written = ::fstat(fd, &st) == 0 && AppendWhole(fd, line, st.st_size);
   const int err = errno;
   ::close(fd);
-  if (!written) LogError("analytics: {}; the event is not recorded", ErrnoReason("cannot write", path_, err));
+  if (!written) LogError("analytics: {}; the event is not recorded", FileErrorReason("cannot write", path_, err));
   else NotifyFileWritten();
 }
 

@@ -24,9 +24,8 @@ struct ChunkSums {
   alignas(16) int32_t b0[kChunk], b1[kChunk];
 };
 
-#if !defined(__SSE2__)
 // One ball's share at the points of the chunk, one point at a time.
-void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+void AddBallOneByOne(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
              ChunkSums& s) {
   for (int i = 0; i < n; ++i) {
     if (xs[i] < ball.x0 || xs[i] > ball.x1) continue;
@@ -43,7 +42,8 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
     s.w0[i] = r.weight[0], s.w1[i] = r.weight[1], s.b0[i] = r.bone[0], s.b1[i] = r.bone[1];
   }
 }
-#else
+
+#if defined(__SSE2__)
 inline __m128 Choose(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
 inline __m128i Choose(__m128i m, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
@@ -52,8 +52,8 @@ inline __m128i Choose(__m128i m, __m128i a, __m128i b) {
 // The same share, four points at a time: the same operations lane by lane as the loop of one point
 // at a time. n is a multiple of four; the padded lanes lie outside every window. No branch waits
 // for a power, so the work of successive balls overlaps.
-void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
-             bool withColor, bool withBones, ChunkSums& s) {
+void AddBallFourWide(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+                     bool withColor, bool withBones, ChunkSums& s) {
   const __m128 one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
   const __m128 cx = _mm_set1_ps(ball.cx), vdy2 = _mm_set1_ps(dy2), vdz2 = _mm_set1_ps(dz2);
   const __m128 radius = _mm_set1_ps(ball.radius), density = _mm_set1_ps(ball.density);
@@ -103,7 +103,10 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
 }  // namespace
 
 void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
-                    PointBoneWeight* bones) {
+                    PointBoneWeight* bones, bool fourWide) {
+#if !defined(__SSE2__)
+  (void)fourWide;  // one at a time is all there is
+#endif
   // Padded lanes: an index no window holds.
   for (int i = row.n; i < ((row.n + 3) & ~3); ++i) row.xs[i] = -1, row.px[i] = 0.f;
   ChunkSums s;
@@ -128,10 +131,12 @@ void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, Re
       const float dy2 = dy * dy, dz2 = dz * dz;
       if (dy2 + dz2 > ball.reach2) continue;
 #if defined(__SSE2__)
-      AddBall(ball, order[k], dy2, dz2, xs, px, lanes, colors != nullptr, bones != nullptr, s);
-#else
-      AddBall(ball, order[k], dy2, dz2, xs, px, n, s);
+      if (fourWide) {
+        AddBallFourWide(ball, order[k], dy2, dz2, xs, px, lanes, colors != nullptr, bones != nullptr, s);
+        continue;
+      }
 #endif
+      AddBallOneByOne(ball, order[k], dy2, dz2, xs, px, n, s);
     }
     if (colors) {
       for (int i = 0; i < n; ++i) colors[c0 + i] = Vec4(s.red[i], s.green[i], s.blue[i], s.weight[i]);

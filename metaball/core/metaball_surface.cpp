@@ -435,6 +435,8 @@ struct Extractor {
         }
         wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
       }
+      // The padding word too: the list is kept from build to build, and it must name no point.
+      wanted[static_cast<size_t>(y) * W + nw] = 0;
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
