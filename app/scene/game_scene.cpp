@@ -124,6 +124,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   // The steering keys of a desktop window drive the same steps as the finger; Space presses the
   // continue button of a result panel.
   auto* keys = scene.CreateObject("KeyboardSteering")->AddComponent<KeyboardDrag>();
+  keys->fingerDown = [pad = hud.dragPad] { return pad->IsPressed(); };
   keys->onDown.Add([logic] { logic->OnDown(); });
   keys->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
   keys->onClick.Add([player] { player->OnUp(); });
