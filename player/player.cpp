@@ -70,7 +70,6 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentVolume = 1.f;
   gameSlots = &blobSlots;
   StartTask(ReSizeAnim());
-  if (fillOnInitialize) ReSize();
 
   oneReskin = false;
   // A level starts with the blob hint alone, also when the last one ended in a jelly stretch.
@@ -108,6 +107,9 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   isDown = false;
   MeasureScreenView();
   if (playerGo) playerGo->SetActive(true);
+  // Filled where the blob now stands: pieces made before it moved would fly in from the end of
+  // the last level's road.
+  if (fillOnInitialize) ReSize();
 }
 
 void Player::MeasureScreenView() {

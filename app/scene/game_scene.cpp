@@ -78,6 +78,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
   game.camera = rig.placement;
+  rig.fade->target = &player->transform();
   player->tutorialBlob = hud.tutorialBlob;
   player->tutorialJelly = hud.tutorialJelly;
   player->progress = hud.progress;
@@ -123,6 +124,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   // The steering keys of a desktop window drive the same steps as the finger; Space presses the
   // continue button of a result panel.
   auto* keys = scene.CreateObject("KeyboardSteering")->AddComponent<KeyboardDrag>();
+  keys->fingerDown = [pad = hud.dragPad] { return pad->IsPressed(); };
   keys->onDown.AddFor(logic, [](GameLogic& l) { l.OnDown(); });
   keys->onDrag.AddFor(player, [](Player& p, engine::Vec2 v) { p.SetInput(v); });
   keys->onClick.AddFor(player, [](Player& p) { p.OnUp(); });
