@@ -22,6 +22,7 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/platform/web/pixel_ratio.h"
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_storage.h"
 #include "engine/render/app_runner.h"
@@ -33,7 +34,10 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "metaball/core/metaball_builder.h"
 #include "player/player.h"
+#include "tools/ball_list.h"
+#include "tools/mesh_fingerprint.h"
 
 namespace {
 
@@ -118,11 +122,11 @@ void Start(bool persistent) {
 
   page = new Page;
   engine::Scene& scene = page->scene;
-  // The screen is the canvas in device pixels; the scene derives its render resolution from
+  // The screen is the canvas's backing store in pixels; the scene derives its render resolution from
   // it when it is built, as the desktop program does from its window size.
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-  const double ratio = emscripten_get_device_pixel_ratio();
+  const double ratio = engine::BackingPixelRatio();
   scene.screen.width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   scene.screen.height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   scene.screen.SetResolution(scene.screen.width, scene.screen.height);
@@ -234,6 +238,25 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_target(int i, int k) {
   const double sx = w / s.width, sy = h / s.height;
   const double values[4] = {r.min.x * sx, (s.height - r.Max().y) * sy, r.size.x * sx, r.size.y * sy};
   return values[k];
+}
+
+// The fingerprint of the metaball mesh that jelly-mesh builds from `ballList` (its JSON ball
+// list) with its default options, built here by the page's own code: the browser test checks
+// that it is the native build's. An unreadable list or a refused build gives "error: ...".
+EMSCRIPTEN_KEEPALIVE const char* jellyrun_mesh_fingerprint(const char* ballList) {
+  static std::string answer;
+  try {
+    MetaballCellCluster cluster;
+    const BallList list = ReadBallList(ballList ? ballList : "", "ball list", cluster);
+    std::shared_ptr<engine::Mesh> mesh;
+    const auto refusal = MetaballBuilder::Instance().CreateMesh(
+        cluster, list.threshold.value_or(0.15f), list.cellSize.value_or(0.2f), engine::Vec3{1.f, 0.f, 0.f},
+        engine::Vec3{0.f, 1.f, 0.f}, engine::Vec3{0.f}, mesh, false, std::nullopt, false, 0.2f, true);
+    answer = refusal ? "error: " + *refusal : MeshFingerprint(*mesh, true);
+  } catch (const engine::Error& e) {
+    answer = std::string("error: ") + e.what();
+  }
+  return answer.c_str();
 }
 
 // On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the
