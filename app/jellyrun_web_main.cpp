@@ -14,13 +14,13 @@
 #include <CLI/CLI.hpp>
 
 #include "app/content/hud.h"
+#include "app/game_options.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/platform/web/pixel_ratio.h"
 #include "engine/platform/web/web_haptics.h"
@@ -54,7 +54,7 @@ struct Page {
 
 Page* page = nullptr;
 bool fixedStep = false;
-bool showFps = false;
+GameOptions gameOptions;
 
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
@@ -133,7 +133,7 @@ void Start(bool persistent) {
   try {
     page->game = BuildGameScene(scene, Tuning{});
     AttachGameFeedback(scene, page->game);
-    page->game.hud->fpsText->gameObject().SetActive(showFps);
+    page->game.hud->fpsText->gameObject().SetActive(gameOptions.showFps);
   } catch (const engine::Error& e) {
     ReportToPage(e.what());
     return;
@@ -285,17 +285,15 @@ EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"Jelly Run in a browser"};
-  long long seed = -1;
-  cli.add_option("--seed", seed, "seed of the random source (default: unseeded)")->check(CLI::NonNegativeNumber);
+  AddGameOptions(cli, gameOptions);
   cli.add_flag("--fixed-step", fixedStep, "advance the game by 1/60 s every frame, however long a frame takes");
-  cli.add_flag("--show-fps", showFps, "show the frame rate in a corner of the screen");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     ReportToPage((std::string("bad page option: ") + e.what()).c_str());
     return 0;
   }
-  if (seed >= 0) engine::Random::Seed(static_cast<uint64_t>(seed));
+  SeedFromOptions(gameOptions);
   engine::MountPersistentFolder(kDataFolder, Start);
   return 0;
 }
