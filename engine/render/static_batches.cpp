@@ -97,7 +97,11 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     merged.push_back(std::move(out));
     for (const DrawItem* d : group) batched.push_back(d->source);
   }
-  batches_.erase(std::remove_if(batches_.begin(), batches_.end(), [this](const auto& b) { return b->frame != frame_; }),
+  // A batch left without members is kept a while with its mesh (and so its GL buffers), for a
+  // look that comes back: a gate that changes colour leaves its batch and joins it again.
+  constexpr uint64_t kKeepFrames = 300;
+  batches_.erase(std::remove_if(batches_.begin(), batches_.end(),
+                                [this](const auto& b) { return frame_ - b->frame > kKeepFrames; }),
                  batches_.end());
   // What was merged leaves the list of single draws.
   std::sort(batched.begin(), batched.end());

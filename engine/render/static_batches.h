@@ -52,6 +52,7 @@ class StaticBatches {
   // back merged in `merged` (identity model, white main colour); the rest stay
   // in `draws` in their order.
   void Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged);
+  // Batches kept, those drawn this frame and those kept a while for their look to come back.
   size_t BatchCount() const { return batches_.size(); }
 
  private:
