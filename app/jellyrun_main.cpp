@@ -27,6 +27,7 @@
 #include "engine/services/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 
 namespace {
@@ -200,6 +201,11 @@ int main(int argc, char** argv) {
   }
   // The game played on without its saves; a script running it headless must not take that
   // for success.
+  if (o.app.headless && code == 0 && game.progressStore && game.progressStore->SaveFailures() > 0) {
+    std::fprintf(stderr, "jellyrun: %d saves of the stars and skins failed (%s)\n", game.progressStore->SaveFailures(),
+                 game.progressStore->FilePath().c_str());
+    return 1;
+  }
   if (o.app.headless && code == 0 && game.saveSystem && game.saveSystem->SaveFailures() > 0) {
     std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
                  game.saveSystem->SaveFailures(), engine::DataFolder::Path().c_str());

@@ -81,6 +81,10 @@ const std::map<std::string, Setter>& Fields() {
       {"hitTakesChildren", Field(&Tuning::hitTakesChildren)},
       {"hitCostGrowsWithVolume", Field(&Tuning::hitCostGrowsWithVolume)},
       {"sameRoadOnRetry", Field(&Tuning::sameRoadOnRetry)},
+      {"starMaxLosses", Field(&Tuning::starMaxLosses)},
+      {"starPickupShare", Field(&Tuning::starPickupShare)},
+      {"coinsPerWin", Field(&Tuning::coinsPerWin)},
+      {"coinsPerStar", Field(&Tuning::coinsPerStar)},
       {"gateOffset", Field(&Tuning::gateOffset)},
       {"gateEffectTime", Field(&Tuning::gateEffectTime)},
       {"gateScaleKof", Field(&Tuning::gateScaleKof)},
@@ -112,6 +116,10 @@ void Validate(const Tuning& t) {
                                       p.name, p.value));
   if (!(t.hitMaxShare > 0.f && t.hitMaxShare <= 1.f))
     throw engine::Error(fmt::format("tuning: \"hitMaxShare\" must be above 0 and at most 1 (got {})", t.hitMaxShare));
+  if (t.starMaxLosses < 0 || !(t.starPickupShare >= 0.f && t.starPickupShare <= 1.f) || t.coinsPerWin < 0 ||
+      t.coinsPerWin > 10000 || t.coinsPerStar < 0 || t.coinsPerStar > 10000)
+    throw engine::Error("tuning: the star and coin values must be 0 or more (coins at most 10000 a level, "
+                        "\"starPickupShare\" at most 1)");
   if (!(t.hitGraceSeconds >= 0.f))
     throw engine::Error(fmt::format("tuning: \"hitGraceSeconds\" must be 0 or more (got {})", t.hitGraceSeconds));
 }

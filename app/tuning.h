@@ -62,6 +62,13 @@ struct Tuning {
   // A level played again after a failure or a restart keeps its road.
   bool sameRoadOnRetry = true;
 
+  // Stars and coins of a level: the second star for losing at most starMaxLosses pieces, the
+  // third for every gate clean and starPickupShare of the pickups caught.
+  int starMaxLosses = 2;
+  float starPickupShare = 0.5f;
+  int coinsPerWin = 10;
+  int coinsPerStar = 5;
+
   // Gates (EnemyFrame).
   float gateOffset = 0.18f;
   float gateEffectTime = 0.6f;

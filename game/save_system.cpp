@@ -1,10 +1,5 @@
 #include "game/save_system.h"
 
-#include <algorithm>
-#include <chrono>
-#include <ctime>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/services/data_folder.h"
 #include "engine/services/file_io.h"
+#include "game/damaged_copy.h"
 
 SaveSystem* SaveSystem::ins = nullptr;
 
@@ -125,37 +121,9 @@ void SaveSystem::SaveJson() {
   engine::LogDebug("{} Logic.SaveJson", Since());
 }
 
-// Moves the damaged save file to "Save.save.bad-<UTC time>" (never over an earlier one), then
-// removes the oldest kept files beyond kKeptAside.
 bool SaveSystem::KeepDamagedAside(std::string& error) {
-  const std::string path = SaveFilePath();
-  if (!engine::FileExists(path)) return true;
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  const std::string stamp = fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-  std::string target = BadFilePrefix() + "-" + stamp;
-  for (int n = 1; engine::FileExists(target); ++n) target = fmt::format("{}-{}-{:03}", BadFilePrefix(), stamp, n);
-  if (!engine::RenameFile(path, target, error)) return false;
-  engine::LogError("SaveSystem: the damaged save file is kept as {}", target);
-
-  // The stamps sort by time; the plain ".bad" of earlier versions sorts first, as the oldest.
-  std::vector<std::string> kept;
-  std::error_code ec;
-  const std::string folder = savePatch + "/Save";
-  const std::string prefix = std::filesystem::path(BadFilePrefix()).filename().string();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0) kept.push_back(name);
-  }
-  std::sort(kept.begin(), kept.end());
-  for (size_t i = 0; i + kKeptAside < kept.size(); ++i) {
-    std::string ignored;
-    engine::RemoveFile(folder + "/" + kept[i], ignored);
-  }
+  std::string keptAs;
+  if (!KeepDamagedCopy(SaveFilePath(), kKeptAside, keptAs, error)) return false;
+  if (!keptAs.empty()) engine::LogError("SaveSystem: the damaged save file is kept as {}", keptAs);
   return true;
 }

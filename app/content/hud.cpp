@@ -1,6 +1,7 @@
 #include "app/content/hud.h"
 
 #include <algorithm>
+#include "app/content/result_card.h"
 #include "game/fps.h"
 
 #include "engine/ui/canvas.h"
@@ -88,14 +89,15 @@ engine::Button* ContinueButton(Scene& scene, engine::Transform* panel, const std
 }
 
 // A card in the upper half of the screen, clear of the blob below it.
+// Its score rows (stars, their rules, coins) sit between the subtitle and the figures.
 GameObject* ResultPanel(Scene& scene, engine::Transform* parent, const std::string& name, const std::string& title,
                         const std::string& subtitle, const Color& accent, engine::Text** stats) {
-  GameObject* panel = Element(scene, parent, name, {0.5f, 1.f}, {0.f, -300.f}, {860.f, 720.f});
+  GameObject* panel = Element(scene, parent, name, {0.5f, 1.f}, {0.f, -260.f}, {860.f, 1060.f});
   Fill(panel, kPanel, 60.f);
-  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -60.f}, {800.f, 130.f}), title, 92.f, accent);
-  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -195.f}, {800.f, 90.f}), subtitle, 52.f,
+  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -40.f}, {800.f, 120.f}), title, 88.f, accent);
+  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -160.f}, {800.f, 70.f}), subtitle, 46.f,
         kInk);
-  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -300.f}, {800.f, 190.f}), "", 50.f,
+  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -690.f}, {800.f, 150.f}), "", 40.f,
                  kInk);
   panel->AddComponent<engine::CanvasGroup>();
   panel->SetActive(false);
@@ -140,6 +142,7 @@ void BuildHud(Scene& scene, Hud& hud) {
   GameObject* failure = ResultPanel(scene, &menu->transform(), "Failure", "Out of jelly", "Every piece is gone",
                                     kDeepViolet, &hud.failureStats);
   hud.failureContinue = ContinueButton(scene, &failure->transform(), "Try again", kDeepViolet);
+  AddScoreRows(scene, *success, *failure, hud);
 
   auto* menuAnim = menu->AddComponent<engine::Animator>();
   menuAnim->AddState("Menu", 1.4f, true)

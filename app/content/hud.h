@@ -4,6 +4,8 @@
 // pause button and overlay, the haptic screen pulse, the transition fade and the full-screen
 // drag pad that steers the blob. Text over the scene has a dark outline so it reads on the
 // pale road and sky alike.
+#include <array>
+
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -30,6 +32,14 @@ struct Hud {
   // The level's figures on the result cards.
   engine::Text* successStats = nullptr;
   engine::Text* failureStats = nullptr;
+  // The success card's stars, and each star's rule beside a small star lit when it was met.
+  std::array<engine::Image*, 3> stars{};
+  std::array<engine::Image*, 3> ruleStars{};
+  std::array<engine::Text*, 3> ruleTexts{};
+  // The coins a level earned, counted up on each card; the wallet on the start screen.
+  engine::Text* successCoins = nullptr;
+  engine::Text* failureCoins = nullptr;
+  engine::Text* walletText = nullptr;
   // Pause: the button shown during play, and the overlay with its two choices.
   engine::Button* pauseButton = nullptr;
   engine::GameObject* pausePanel = nullptr;

@@ -10,11 +10,13 @@
 #include "app/scene/feedback.h"
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
+#include "app/scene/level_scoring.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 #include "game/sdk.h"
 #include "level/generate_level.h"
@@ -46,6 +48,10 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   engine::EnsureServicesSystem(scene);
 
   GameScene game;
+  game.scoreRules.starMaxLosses = tuning.starMaxLosses;
+  game.scoreRules.starPickupShare = tuning.starPickupShare;
+  game.scoreRules.coinsPerWin = tuning.coinsPerWin;
+  game.scoreRules.coinsPerStar = tuning.coinsPerStar;
   game.hud = std::make_unique<content::Hud>();
   content::Hud& hud = *game.hud;
 
@@ -53,6 +59,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   scene.CreateObject("Services")->AddComponent<SDK>();
   game.saveSystem = scene.CreateObject("SaveSystem")->AddComponent<SaveSystem>();
   game.saveSystem->ApplyKey(ResolveSaveKey());
+  game.progressStore = scene.CreateObject("ProgressStore")->AddComponent<ProgressStore>();
 
   Transform* road = Folder(scene, "Road");
   Transform* enemies = Folder(scene, "Obstacles");
@@ -149,4 +156,8 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   grace->player = game.player;
   grace->material = game.player->playerMat;
   game.graceCue = grace;
+  game.scoring = scene.CreateObject("LevelScoring")->AddComponent<LevelScoring>();
+  game.scoring->game = &game;
+  game.scoring->rules = game.scoreRules;
+  game.scoring->Connect();
 }

@@ -1,0 +1,100 @@
+// Stars and coins of whole levels played by the player models in the real scene, stepped in
+// process without a renderer: what the card shows and what the two records keep.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/content/result_card.h"
+#include "app/scene/autopilot.h"
+#include "app/scene/game_scene.h"
+#include "app/scene/human_player.h"
+#include "app/scene/level_scoring.h"
+#include "app/tuning.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/services/data_folder.h"
+#include "engine/services/services.h"
+#include "game/game_logic.h"
+#include "game/player_progress.h"
+#include "game/progress_store.h"
+#include "game/save_system.h"
+#include "services/temp_dir.h"
+
+namespace {
+
+class ScoringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::DataFolder::Set(dir_.Path());
+    engine::AudioDevice::Instance().Mute("test");
+    engine::Random::Seed(3);
+    scene_.screen.width = 540;
+    scene_.screen.height = 960;
+    scene_.screen.SetResolution(540, 960);
+  }
+  void Build(const Tuning& tuning = {}) {
+    game_ = BuildGameScene(scene_, tuning);
+    AttachGameFeedback(scene_, game_);
+  }
+  void TearDown() override {
+    engine::Services::Get().Reset();
+    engine::DataFolder::Set("");
+  }
+  // Steps until the first level has ended and its card has counted up.
+  void PlayOneLevel() {
+    for (int frame = 0; frame < 60 * 90 && !game_.scoring->Scored(); ++frame) scene_.Step(1.f / 60.f);
+    ASSERT_TRUE(game_.scoring->Scored()) << "no level ended";
+    for (int frame = 0; frame < 90; ++frame) scene_.Step(1.f / 60.f);
+  }
+
+  TempDir dir_;
+  engine::Scene scene_;
+  GameScene game_;
+};
+
+TEST_F(ScoringTest, AWonLevelPaysCoinsKeepsItsStarsAndShowsThemOnTheCard) {
+  Build();
+  auto* pilot = scene_.CreateObject("Autopilot")->AddComponent<Autopilot>();
+  pilot->game = &game_;
+  pilot->resultPause = 30.f;  // the card stays up
+  PlayOneLevel();
+  const LevelScore& score = game_.scoring->LastScore();
+  ASSERT_TRUE(game_.scoring->LastOutcome().success);
+  EXPECT_GE(score.stars, 1);
+  EXPECT_GT(score.coins, 10);
+  EXPECT_EQ(SaveSystem::ins->save.money, score.coins);
+  EXPECT_EQ(savecodec::DecodeFile(ReadFile(dir_.Path() + "/Save/Save.save"), SaveSystem::ins->secret,
+                                  SaveSystem::ins->addSecret)
+                .money,
+            score.coins);
+  EXPECT_EQ(progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json")).Stars(1), score.stars);
+  const content::Hud& hud = *game_.hud;
+  EXPECT_EQ(hud.successCoins->text.rfind("+" + std::to_string(score.coins) + " coins", 0), 0u) << hud.successCoins->text;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(hud.stars[i]->color.r == content::StarLit().r && hud.stars[i]->color.b == content::StarLit().b,
+              score.earned[i])
+        << i;
+  }
+  EXPECT_EQ(hud.walletText->text, "Coins " + std::to_string(score.coins));
+}
+
+TEST_F(ScoringTest, ALostLevelPaysOnlyForWhatWasCaughtAndKeepsNoStars) {
+  Tuning harsh;  // every contact costs in full, so doing nothing loses
+  harsh.hitGraceSeconds = 0.f;
+  harsh.hitMaxShare = 1.f;
+  Build(harsh);
+  auto* passive = scene_.CreateObject("Passive")->AddComponent<PassivePlayer>();
+  passive->game = &game_;
+  passive->resultPause = 30.f;
+  PlayOneLevel();
+  ASSERT_FALSE(game_.scoring->LastOutcome().success) << "the passive blob won";
+  EXPECT_EQ(game_.scoring->LastScore().stars, 0);
+  EXPECT_EQ(ProgressStore::ins->progress.Stars(1), 0);
+  EXPECT_EQ(SaveSystem::ins->save.money, game_.scoring->LastScore().coins);
+}
+
+}  // namespace
