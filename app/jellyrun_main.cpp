@@ -201,15 +201,19 @@ int main(int argc, char** argv) {
   }
   // The game played on without its saves; a script running it headless must not take that
   // for success.
-  if (o.app.headless && code == 0 && game.progressStore && game.progressStore->SaveFailures() > 0) {
-    std::fprintf(stderr, "jellyrun: %d saves of the stars and skins failed (%s)\n", game.progressStore->SaveFailures(),
-                 game.progressStore->FilePath().c_str());
-    return 1;
-  }
-  if (o.app.headless && code == 0 && game.saveSystem && game.saveSystem->SaveFailures() > 0) {
-    std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
-                 game.saveSystem->SaveFailures(), engine::DataFolder::Path().c_str());
-    return 1;
+  if (o.app.headless && code == 0) {
+    bool failed = false;
+    if (game.saveSystem && game.saveSystem->SaveFailures() > 0) {
+      std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
+                   game.saveSystem->SaveFailures(), engine::DataFolder::Path().c_str());
+      failed = true;
+    }
+    if (game.progressStore && game.progressStore->SaveFailures() > 0) {
+      std::fprintf(stderr, "jellyrun: %d saves of the stars and switches failed (%s)\n",
+                   game.progressStore->SaveFailures(), game.progressStore->FilePath().c_str());
+      failed = true;
+    }
+    if (failed) return 1;
   }
   return code;
 }

@@ -11,6 +11,7 @@
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/speed_feel.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -156,6 +157,9 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   grace->player = game.player;
   grace->material = game.player->playerMat;
   game.graceCue = grace;
+  game.speedFeel = scene.CreateObject("SpeedFeel")->AddComponent<SpeedFeel>();
+  game.speedFeel->player = game.player;
+  game.speedFeel->hudRoot = game.hud->pulse->transform().Parent();
   game.scoring = scene.CreateObject("LevelScoring")->AddComponent<LevelScoring>();
   game.scoring->game = &game;
   game.scoring->rules = game.scoreRules;

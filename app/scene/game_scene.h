@@ -12,6 +12,7 @@
 
 class Feedback;
 class LevelScoring;
+class SpeedFeel;
 class ProgressStore;
 class GraceCue;
 class GameLogic;
@@ -40,6 +41,7 @@ struct GameScene {
   Feedback* feedback = nullptr;
   GraceCue* graceCue = nullptr;
   LevelScoring* scoring = nullptr;
+  SpeedFeel* speedFeel = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "game/game_logic.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 #include "level/generate_level.h"
 #include "player/player.h"
@@ -72,7 +73,8 @@ nlohmann::json LevelReport::ToJson() const {
                     {"trackLength", r.trackLength}});
   }
   // False when a save of the progress wrote nothing during the run (an unwritable data folder).
-  const bool saved = !game || !game->saveSystem || game->saveSystem->SaveFailures() == 0;
+  const bool saved = !game || ((!game->saveSystem || game->saveSystem->SaveFailures() == 0) &&
+                               (!game->progressStore || game->progressStore->SaveFailures() == 0));
   return {{"levels", list}, {"saved", saved}};
 }
 
