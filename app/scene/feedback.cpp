@@ -85,6 +85,7 @@ void Feedback::GatePassed(const Vec3& where) {
   ++counts_.gatesPassed;
   Emit(gateBurst_, where, Color{1.f, 0.9f, 0.35f, 1.f}, Color{1.f, 0.45f, 0.75f, 0.f});
   audio_->PlayOneShot(gateClip_, 0.7f);
+  onGatePassed.Invoke(where);
 }
 
 void Feedback::GateFailed(const Vec3& where) {

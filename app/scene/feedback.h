@@ -36,6 +36,8 @@ class Feedback : public engine::Component {
   void Pickup(const engine::Vec3& where);
   void GatePassed(const engine::Vec3& where);
   void GateFailed(const engine::Vec3& where);
+  // A gate passed cleanly, with where its effect plays (after the burst and the chime).
+  engine::Event<engine::Vec3> onGatePassed;
   // The screen flash of a haptic pattern.
   void Pulse(engine::HapticPattern pattern);
 

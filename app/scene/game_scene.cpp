@@ -11,6 +11,7 @@
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/skill_feedback.h"
 #include "app/scene/speed_feel.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -164,4 +165,7 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   game.scoring->game = &game;
   game.scoring->rules = game.scoreRules;
   game.scoring->Connect();
+  game.skill = scene.CreateObject("SkillFeedback")->AddComponent<SkillFeedback>();
+  game.skill->game = &game;
+  game.skill->Connect();
 }

@@ -12,6 +12,7 @@
 
 class Feedback;
 class LevelScoring;
+class SkillFeedback;
 class SpeedFeel;
 class ProgressStore;
 class GraceCue;
@@ -42,6 +43,7 @@ struct GameScene {
   GraceCue* graceCue = nullptr;
   LevelScoring* scoring = nullptr;
   SpeedFeel* speedFeel = nullptr;
+  SkillFeedback* skill = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

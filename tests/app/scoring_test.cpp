@@ -12,6 +12,10 @@
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/skill_feedback.h"
+#include "level/enemy.h"
+#include "level/generate_level.h"
+#include "player/player.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/random.h"
@@ -98,3 +102,60 @@ TEST_F(ScoringTest, ALostLevelPaysOnlyForWhatWasCaughtAndKeepsNoStars) {
 }
 
 }  // namespace
+
+namespace {
+
+// Puts obstacle `e` on the road `along` units from the start, `lateral` across it.
+void PlaceObstacle(GameScene& game, Enemy& e, float along, float lateral) {
+  FollowPoint p(along);
+  game.player->interpolation->GetFollowerPosition(p);
+  const engine::Vec3 side = glm::normalize(engine::SideVector(p.direction));
+  e.enemyT->SetPosition(p.position + side * lateral);
+}
+
+}  // namespace
+
+// The passive blob runs straight down the middle past three obstacles: one close by, one
+// resting in the next lane, one in its way. Only the first is a near miss; the hit ends the
+// streak, and the passes raise nothing after it.
+TEST_F(ScoringTest, ANearMissIsAnObstaclePassedCloseWithoutALoss) {
+  Tuning t;
+  t.countGroup = t.countGroupEnd = 1;  // one level stretch and the finish
+  Build(t);
+  auto* passive = scene_.CreateObject("Passive")->AddComponent<PassivePlayer>();
+  passive->game = &game_;
+  passive->resultPause = 30.f;
+  scene_.Step(1.f / 60.f);
+  const auto& obstacles = game_.generateLevel->GameEnemy();
+  ASSERT_GE(obstacles.size(), 3u);
+  for (size_t i = 3; i < obstacles.size(); ++i)
+    if (Enemy* e = obstacles[i].Get()) e->enemyT->SetPosition({0.f, -500.f, 0.f});
+  PlaceObstacle(game_, *obstacles[0].Get(), 24.f, 1.2f);
+  PlaceObstacle(game_, *obstacles[1].Get(), 34.f, -1.4f);
+  PlaceObstacle(game_, *obstacles[2].Get(), 44.f, 0.f);
+  int streakAfterMiss = -1;
+  std::string shown;
+  for (int frame = 0; frame < 60 * 20 && game_.player->followPoint.distance < 50.f; ++frame) {
+    scene_.Step(1.f / 60.f);
+    if (game_.skill->NearMisses() == 1 && streakAfterMiss < 0) {
+      streakAfterMiss = game_.scoring->Streak();
+      shown = game_.skill->Popup();
+    }
+  }
+  EXPECT_EQ(game_.skill->NearMisses(), 1);
+  EXPECT_EQ(streakAfterMiss, 1);
+  EXPECT_EQ(shown, "Near miss!");
+  EXPECT_EQ(game_.scoring->Streak(), 0) << "the hit ended the streak";
+}
+
+// A gate passed without a loss is a perfect gate: the pop-up says so and the streak counts it.
+TEST_F(ScoringTest, APerfectGatePopsUpAndRaisesTheStreak) {
+  Build();
+  auto* pilot = scene_.CreateObject("Autopilot")->AddComponent<Autopilot>();
+  pilot->game = &game_;
+  std::string shown;
+  for (int frame = 0; frame < 60 * 40 && game_.skill->PerfectGates() == 0; ++frame) scene_.Step(1.f / 60.f);
+  ASSERT_EQ(game_.skill->PerfectGates(), 1);
+  EXPECT_EQ(game_.skill->Popup().rfind("Perfect!", 0), 0u) << game_.skill->Popup();
+  EXPECT_GE(game_.scoring->Streak(), 1);
+}
