@@ -68,6 +68,7 @@ const std::map<std::string, Setter>& Fields() {
       {"downhillDrop", Field(&Tuning::downhillDrop)},
       {"firstObstacleTime", Field(&Tuning::firstObstacleTime)},
       {"rampLevels", Field(&Tuning::rampLevels)},
+      {"rampCurve", Field(&Tuning::rampCurve)},
       {"forwardSpeedEnd", Field(&Tuning::forwardSpeedEnd)},
       {"countGroupEnd", Field(&Tuning::countGroupEnd)},
       {"enemySpacingStart", Field(&Tuning::enemySpacingStart)},
@@ -120,6 +121,8 @@ void Validate(const Tuning& t) {
       t.coinsPerWin > 10000 || t.coinsPerStar < 0 || t.coinsPerStar > 10000)
     throw engine::Error("tuning: the star and coin values must be 0 or more (coins at most 10000 a level, "
                         "\"starPickupShare\" at most 1)");
+  if (!(t.rampCurve > 0.f && t.rampCurve <= 4.f))
+    throw engine::Error(fmt::format("tuning: \"rampCurve\" must be above 0 and at most 4 (got {})", t.rampCurve));
   if (!(t.hitGraceSeconds >= 0.f))
     throw engine::Error(fmt::format("tuning: \"hitGraceSeconds\" must be 0 or more (got {})", t.hitGraceSeconds));
 }

@@ -41,24 +41,25 @@ struct Tuning {
   // forwardSpeed and countGroup above are the start values of the speed and the group count.
   float firstObstacleTime = 3.5f;  // seconds of running before the first obstacle row
   int rampLevels = 30;
-  float forwardSpeedEnd = 8.9f;
-  int countGroupEnd = 9;
-  float enemySpacingStart = 1.15f;  // scale of the steps between obstacle rows
-  float enemySpacingEnd = 0.92f;
-  int pairThresholdStart = 6;      // a row of two or more when a draw from 0 to 10 exceeds it
-  int pairThresholdEnd = 5;
+  float rampCurve = 0.6f;  // the ramp's share at level n is ((n - 1) / (rampLevels - 1)) ^ rampCurve
+  float forwardSpeedEnd = 13.5f;
+  int countGroupEnd = 16;
+  float enemySpacingStart = 1.f;  // scale of the steps between obstacle rows
+  float enemySpacingEnd = 0.47f;
+  int pairThresholdStart = 5;      // a row of two or more when a draw from 0 to 10 exceeds it
+  int pairThresholdEnd = 0;
   float gateSpacingStart = 12.f;   // units between gates
   float gateSpacingEnd = 8.f;
 
   // Hits (Player). A contact takes at most hitMaxShare of the blob's pieces, only the pieces
-  // that touched, each at its own volume; then for hitGraceSeconds hits cost nothing.
-  // assets/tuning/classic.json sets the rules of the original game: one hit takes the
-  // piece with the pieces of its child slots, costs grow with the blob, no grace, and every
-  // try of a level gets a new road.
-  float hitGraceSeconds = 1.2f;
-  float hitMaxShare = 0.3f;
+  // that touched (with hitCostGrowsWithVolume a piece costs more on a bigger blob); then for
+  // hitGraceSeconds hits cost nothing. assets/tuning/classic.json sets the rules of the
+  // original game: one hit takes the piece with the pieces of its child slots, no share or
+  // grace, and every try of a level gets a new road.
+  float hitGraceSeconds = 0.25f;
+  float hitMaxShare = 0.6f;
   bool hitTakesChildren = false;
-  bool hitCostGrowsWithVolume = false;
+  bool hitCostGrowsWithVolume = true;
   // A level played again after a failure or a restart keeps its road.
   bool sameRoadOnRetry = true;
 

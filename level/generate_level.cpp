@@ -190,6 +190,10 @@ void GenerateLevel::CreateEnemy() {
     if (g % 2 == 1) {
       // Gates every gateSpacing units, from 10 units after the previous group to 5 before the end.
       p.distance = GroupEnd(track, g - 1) + 10.f;
+      // The first gates keep the time before the first obstacle, although the blob runs
+      // downhill twice as fast: a first level stretch shorter than firstEnemyDistance
+      // would bring them sooner.
+      if (g == 1) p.distance = std::max(p.distance, 2.f * firstEnemyDistance - GroupEnd(track, 0));
       while (p.distance < GroupEnd(track, g) - 5.f) {
         track.GetFollowerPosition(p);
         EnemyFrame* gate = scene().Clone(enemyFrame, enemyFrameParent);

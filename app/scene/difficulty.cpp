@@ -17,8 +17,11 @@ float Mix(int a, int b, float t) { return Mix(static_cast<float>(a), static_cast
 LevelDifficulty DifficultyForLevel(const Tuning& tuning, int level) {
   // A ramp of one level (or none) is at its end from the first level on.
   const int span = tuning.rampLevels - 1;
-  const float t =
+  const float linear =
       span < 1 ? 1.f : std::clamp(static_cast<float>(std::max(level, 1) - 1) / static_cast<float>(span), 0.f, 1.f);
+  // Below 1 the ramp climbs faster early on: a player meets the first new pressure sooner,
+  // and the last levels add less on top of an already hard game.
+  const float t = std::pow(linear, tuning.rampCurve);
   LevelDifficulty d;
   d.forwardSpeed = Mix(tuning.forwardSpeed, tuning.forwardSpeedEnd, t);
   d.countGroup = std::max(0.f, Mix(tuning.countGroup, tuning.countGroupEnd, t));

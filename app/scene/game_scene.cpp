@@ -11,6 +11,7 @@
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/shop.h"
 #include "app/scene/skill_feedback.h"
 #include "app/scene/speed_feel.h"
 #include "engine/anim/animator.h"
@@ -168,4 +169,13 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   game.skill = scene.CreateObject("SkillFeedback")->AddComponent<SkillFeedback>();
   game.skill->game = &game;
   game.skill->Connect();
+  // The shop goes just under the haptic stand-in and the transition, which cover it.
+  engine::Transform* root = game.hud->pulse->transform().Parent();
+  const int under = game.hud->pulse->transform().SiblingIndex();
+  game.shop = scene.CreateObject("Shop")->AddComponent<Shop>();
+  game.shop->game = &game;
+  game.shop->ui = content::BuildShop(scene, root);
+  game.shop->ui.panel->transform().SetSiblingIndex(under);
+  game.shop->ui.open->transform().SetSiblingIndex(under);
+  game.shop->Connect();
 }

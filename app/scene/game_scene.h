@@ -12,6 +12,7 @@
 
 class Feedback;
 class LevelScoring;
+class Shop;
 class SkillFeedback;
 class SpeedFeel;
 class ProgressStore;
@@ -44,6 +45,7 @@ struct GameScene {
   LevelScoring* scoring = nullptr;
   SpeedFeel* speedFeel = nullptr;
   SkillFeedback* skill = nullptr;
+  Shop* shop = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

@@ -96,7 +96,8 @@ void LevelScoring::LateUpdate() {
   shownFor_ += scene().time.unscaledDeltaTime;
   const float t = countUpSeconds > 0.f ? std::min(shownFor_ / countUpSeconds, 1.f) : 1.f;
   const int shown = static_cast<int>(static_cast<float>(score_.coins) * t + 0.5f);
-  std::string text = fmt::format("+{} coins", ConvertFormat::Money(static_cast<float>(shown)));
+  std::string text =
+      fmt::format("+{} {}", ConvertFormat::Money(static_cast<float>(shown)), shown == 1 ? "coin" : "coins");
   if (score_.streakBonus > 0.f && t >= 1.f)
     text += fmt::format("  (streak +{}%)", static_cast<int>(score_.streakBonus * 100.f + 0.5f));
   hud.successCoins->text = hud.failureCoins->text = text;

@@ -19,6 +19,7 @@ TEST(Difficulty, RampsFromTheStartValuesToTheEndValuesAndHolds) {
   t.gateSpacingStart = 12.f;
   t.gateSpacingEnd = 8.f;
   t.rampLevels = 11;
+  t.rampCurve = 1.f;
   const LevelDifficulty first = DifficultyForLevel(t, 1);
   EXPECT_FLOAT_EQ(first.forwardSpeed, 6.f);
   EXPECT_EQ(first.countGroup, 4);
@@ -58,6 +59,7 @@ TEST(Difficulty, FirstRowKeepsItsTimeAtEverySpeed) {
 TEST(Difficulty, GrowsInEvenStepsWithoutCliffs) {
   Tuning t;
   t.rampLevels = 30;
+  t.rampCurve = 1.f;
   t.countGroup = 7;
   t.countGroupEnd = 12;
   t.pairThresholdStart = 6;
@@ -67,6 +69,13 @@ TEST(Difficulty, GrowsInEvenStepsWithoutCliffs) {
     EXPECT_NEAR(step(level, &LevelDifficulty::countGroup), 5.f / 29.f, 1e-4f) << level;
     EXPECT_NEAR(step(level, &LevelDifficulty::pairThreshold), -4.f / 29.f, 1e-4f) << level;
     EXPECT_GT(step(level, &LevelDifficulty::forwardSpeed), 0.f) << level;
+  }
+  // A curved ramp climbs faster early, and each step is no larger than the one before.
+  t.rampCurve = 0.6f;
+  for (int level = 2; level < 30; ++level) {
+    EXPECT_GT(step(level, &LevelDifficulty::forwardSpeed), 0.f) << level;
+    EXPECT_LE(step(level, &LevelDifficulty::forwardSpeed), step(level - 1, &LevelDifficulty::forwardSpeed) + 1e-5f)
+        << level;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/hud_status.h"
+#include "app/scene/shop.h"
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/render/app_runner.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "game/save_system.h"
 #include "level/enemy_frame.h"
 #include "player/player.h"
 
@@ -119,6 +122,9 @@ class GameLook : public ::testing::Test {
   // not read), measured; returns how many were.
   int ExpectReadableTexts(const char* state, const engine::GameObject* under = nullptr) {
     const engine::PixelImage img = runner_->renderer()->ReadWindow();
+    // JELLYRUN_LOOK_DIR keeps each measured frame as a picture, to look at by eye.
+    if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR"))
+      runner_->renderer()->SaveScreenshot(std::string(keep) + "/" + state + ".png");
     int seen = 0;
     for (const auto& object : scene_.Objects()) {
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
@@ -158,12 +164,23 @@ TEST_F(GameLook, EveryTextReadsAtFourAndAHalfToOneInEveryState) {
   EXPECT_GT(game_.player->followPoint.distance, at);
 
   game_.player->onEndLevel.Invoke(true);
-  RunFor(0.6);
+  RunFor(1.5);  // the stars lit and the coins counted
   EXPECT_NE(game_.hud->successStats->text.find("Gates passed"), std::string::npos);
   EXPECT_GE(ExpectReadableTexts("success card", &game_.hud->successStats->transform().Parent()->gameObject()), 4);
   game_.player->onEndLevel.Invoke(false);
   RunFor(0.6);
   EXPECT_GE(ExpectReadableTexts("failure card", &game_.hud->failureStats->transform().Parent()->gameObject()), 4);
+}
+
+// The shop over the start screen: every name, price and caption reads on its card.
+TEST_F(GameLook, TheShopReadsOnTheStartScreen) {
+  Open();
+  RunFor(1.0);
+  SaveSystem::ins->save.money = 130;
+  game_.shop->Open();
+  game_.shop->Choose(1);  // bought: its row shows it is worn
+  RunFor(0.3);
+  EXPECT_GE(ExpectReadableTexts("shop", game_.shop->ui.panel), 14);  // title, wallet, 6 rows of two, done
 }
 
 // Restart from the pause overlay: the level ends for the analytics, a fresh road of the same

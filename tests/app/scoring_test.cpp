@@ -1,5 +1,5 @@
-// Stars and coins of whole levels played by the player models in the real scene, stepped in
-// process without a renderer: what the card shows and what the two records keep.
+// Stars and coins of whole levels, and the shop they buy from, in the real scene stepped in
+// process without a renderer: what the card and the shop show and what the two records keep.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/shop.h"
 #include "app/scene/skill_feedback.h"
 #include "level/enemy.h"
 #include "level/generate_level.h"
@@ -158,4 +159,62 @@ TEST_F(ScoringTest, APerfectGatePopsUpAndRaisesTheStreak) {
   ASSERT_EQ(game_.skill->PerfectGates(), 1);
   EXPECT_EQ(game_.skill->Popup().rfind("Perfect!", 0), 0u) << game_.skill->Popup();
   EXPECT_GE(game_.scoring->Streak(), 1);
+}
+
+// The shop sells a skin only for coins the player has, dresses the blob in it and keeps both
+// the purchase and the choice; a second game wears it from the start.
+TEST_F(ScoringTest, TheShopSellsSkinsForCoinsAndTheChoiceIsKept) {
+  Build();
+  scene_.Step(1.f / 60.f);
+  Shop& shop = *game_.shop;
+  EXPECT_TRUE(shop.ui.open->gameObject().ActiveSelf()) << "the shop is reached from the start screen";
+  shop.Open();
+  ASSERT_TRUE(shop.IsOpen());
+  const content::Skin& mint = content::Skins()[1];
+  SaveSystem::ins->save.money = mint.price - 1;
+  EXPECT_EQ(shop.Choose(1), Shop::Pick::TooDear);
+  EXPECT_EQ(SaveSystem::ins->save.money, mint.price - 1);
+  EXPECT_FALSE(ProgressStore::ins->progress.Owns(mint.name));
+  EXPECT_NE(shop.ui.message->text.find("1 coin more for Mint"), std::string::npos) << shop.ui.message->text;
+
+  SaveSystem::ins->save.money = mint.price + 5;
+  EXPECT_EQ(shop.Choose(1), Shop::Pick::Bought);
+  EXPECT_EQ(SaveSystem::ins->save.money, 5);
+  EXPECT_EQ(shop.Worn(), mint.name);
+  EXPECT_EQ(game_.player->playerMat->GetColor("_RimColor").b, mint.rim.b);
+  EXPECT_EQ(shop.ui.rows[1].price->text, "Wearing");
+  EXPECT_EQ(shop.Choose(0), Shop::Pick::Worn);  // back to the free one, which costs nothing
+  EXPECT_EQ(SaveSystem::ins->save.money, 5);
+  EXPECT_EQ(shop.Choose(1), Shop::Pick::Worn) << "a skin once bought is not paid for again";
+  EXPECT_EQ(SaveSystem::ins->save.money, 5);
+  shop.Close();
+
+  const PlayerProgress kept = progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json"));
+  EXPECT_EQ(kept.skin, mint.name);
+  EXPECT_TRUE(kept.Owns(mint.name));
+  engine::Scene again;
+  GameScene second = BuildGameScene(again, Tuning{});
+  AttachGameFeedback(again, second);
+  again.Step(1.f / 60.f);
+  EXPECT_EQ(second.player->playerMat->GetColor("_RimColor").b, mint.rim.b);
+  EXPECT_EQ(SaveSystem::ins->save.money, 5);
+}
+
+// While the shop is open a tap does not start the level; once the level has started the shop
+// is out of reach.
+TEST_F(ScoringTest, TheShopTakesTheTouchesAndIsOutOfReachDuringPlay) {
+  Build();
+  auto* pilot = scene_.CreateObject("Autopilot")->AddComponent<Autopilot>();
+  pilot->game = &game_;
+  scene_.Step(1.f / 60.f);
+  game_.shop->Open();
+  for (int frame = 0; frame < 300; ++frame) scene_.Step(1.f / 60.f);
+  EXPECT_FALSE(game_.gameLogic->isGame) << "a tap on the shop started the level";
+  game_.shop->Close();
+  for (int frame = 0; frame < 600 && !game_.gameLogic->isGame; ++frame) scene_.Step(1.f / 60.f);
+  ASSERT_TRUE(game_.gameLogic->isGame);
+  scene_.Step(1.f / 60.f);
+  EXPECT_FALSE(game_.shop->ui.open->gameObject().ActiveSelf());
+  game_.shop->Open();
+  EXPECT_FALSE(game_.shop->IsOpen());
 }
