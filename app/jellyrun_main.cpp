@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -14,17 +15,20 @@
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
 #include "app/scene/start_level.h"
+#include "app/scene/blob_shape_meter.h"
 #include "app/scene/level_report.h"
 #include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/cli_checks.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
+#include "engine/services/folder_lock.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
 #include "game/progress_store.h"
@@ -71,17 +75,21 @@ int main(int argc, char** argv) {
                        ->expected(0, 1)
                        ->check(CLI::IsMember({"pilot", "human", "passive"}));
   cli.add_option("--level", o.startLevel, "play from this level number (stored in the save)")
-      ->check(CLI::Range(1, 1000000));
+      ->check(CLI::Range(1, static_cast<int>(kHighestLevel)));
   cli.add_option("--levels", o.levels, "stop after this many ended levels")->check(CLI::PositiveNumber);
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--stats-every", o.statsEvery, "print a JSON line of memory figures every SECONDS of wall time")
-      ->check(CLI::PositiveNumber);
+      ->check(engine::cli::FinitePositive());
   cli.add_option("--seed", o.seed, "seed of the random source (default: unseeded, every level differs)")
-      ->check(CLI::NonNegativeNumber);
-  cli.add_option("--data-dir", o.dataDir, "persistent data folder (save file, analytics log)");
+      ->check(engine::cli::WholeRange(0, std::numeric_limits<long long>::max()));
+  cli.add_option("--data-dir", o.dataDir,
+                 "persistent data folder (save file, analytics log); one game at a time may use a folder")
+      ->check(engine::cli::NotBlank());
   cli.add_option("--report", o.report, "write a JSON report of every ended level to this file");
   auto* shot = cli.add_option("--screenshot", o.app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
-  cli.add_option("--at", o.at, "game time of the screenshot in seconds")->check(CLI::NonNegativeNumber)->needs(shot);
+  cli.add_option("--at", o.at, "game time of the screenshot in seconds")
+      ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
+      ->needs(shot);
   cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
   cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
@@ -89,8 +97,8 @@ int main(int argc, char** argv) {
                  std::string("lowest level of the log lines shown: ") + engine::kLogLevelNames +
                      " (default info; also JELLYRUN_LOG_LEVEL)");
   cli.footer(
-      "Exit codes: 0 done, 1 a failure while running (such as progress that could not be saved in a headless run), "
-      "2 a refused command line or tuning file.\n"
+      "Exit codes: 0 done, 1 a failure while running (such as progress that could not be saved in a headless run, "
+      "or another game using the data folder), 2 a refused command line or tuning file.\n"
       "jellyrun save show [--data-dir DIR] prints the saved progress record.");
   try {
     cli.parse(argc, argv);
@@ -133,6 +141,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jellyrun: %s\n", e.what());
     return kUsage;
   }
+  // Two games on one folder would overwrite each other's progress; the kernel drops the lock
+  // when this process ends, however it ends.
+  // A folder that cannot be made is no conflict: the game plays on and reports its failed saves.
+  engine::FolderLock folderLock;
+  std::string lockError;
+  switch (folderLock.Acquire(engine::DataFolder::Path(), lockError)) {
+    case engine::FolderLock::Outcome::kHeld:
+      break;
+    case engine::FolderLock::Outcome::kBusy:
+      std::fprintf(stderr, "jellyrun: %s\n", lockError.c_str());
+      return 1;
+    case engine::FolderLock::Outcome::kUnavailable:
+      engine::LogError("{}", lockError);
+      break;
+  }
   if (o.seed >= 0) engine::Random::Seed(static_cast<uint64_t>(o.seed));
 
   engine::Scene scene;
@@ -153,6 +176,12 @@ int main(int argc, char** argv) {
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
   report->game = &game;
+  if (!o.report.empty()) {
+    // The blob's shape is measured only for a report: a mesh measure every frame costs time.
+    auto* meter = scene.CreateObject("BlobShapeMeter")->AddComponent<BlobShapeMeter>();
+    meter->player = game.player;
+    report->shapeMeter = meter;
+  }
   report->Connect();
   game.onPieceLost->Add([report] { report->CountLoss(); });
   report->onLevelEnded = [&](int ended) {
@@ -204,8 +233,13 @@ int main(int argc, char** argv) {
   if (o.app.headless && code == 0) {
     bool failed = false;
     if (game.saveSystem && game.saveSystem->SaveFailures() > 0) {
-      std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
-                   game.saveSystem->SaveFailures(), engine::DataFolder::Path().c_str());
+      const SaveSystem& store = *game.saveSystem;
+      if (store.SavesWritten() == 0)
+        std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
+                     store.SaveFailures(), store.SaveFilePath().c_str());
+      else
+        std::fprintf(stderr, "jellyrun: %d of %d saves of the progress failed; %s may hold an older level\n",
+                     store.SaveFailures(), store.SaveFailures() + store.SavesWritten(), store.SaveFilePath().c_str());
       failed = true;
     }
     if (game.progressStore && game.progressStore->SaveFailures() > 0) {

@@ -23,7 +23,7 @@
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_storage.h"
 #include "engine/render/app_runner.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "engine/services/services.h"
 #include "engine/ui/rect_transform.h"

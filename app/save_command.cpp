@@ -6,15 +6,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/core/cli_checks.h"
 #include "engine/core/error.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "game/save_codec.h"
 #include "game/save_settings.h"
 
 namespace {
 
-constexpr int kShown = 0, kMissing = 1, kDamaged = 2, kBadSetting = 3, kUsage = 64;
+// A refused command line exits 2, as the game's own does.
+constexpr int kShown = 0, kMissing = 1, kUsage = 2, kBadSetting = 3, kDamaged = 4;
 
 int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
   std::string folder;
@@ -42,7 +44,7 @@ int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
     return kDamaged;
   }
   try {
-    out << savecodec::RecordJson(savecodec::DecodeFile(text, key.key, key.iv)) << "\n";
+    out << savecodec::RecordJson(savecodec::DecodeFile(text, key.Key(), key.Iv())) << "\n";
   } catch (const SaveFormatError& e) {
     err << "jellyrun save: " << path << " is damaged: " << e.what() << "\n";
     return kDamaged;
@@ -55,13 +57,17 @@ int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
 int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App cli{"Support commands for the progress record", "jellyrun save"};
   cli.require_subcommand(1);
+  cli.footer("Exit codes: 0 shown, 1 no save file (or no data folder), 2 a refused command line, 3 a malformed key "
+             "setting, 4 a damaged save file.");
   std::string dataDir;
   CLI::App* show = cli.add_subcommand("show", "print the decoded save record as one JSON line");
-  show->add_option("--data-dir", dataDir, "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)");
+  show->add_option("--data-dir", dataDir, "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)")
+      ->check(engine::cli::NotBlank());
 
   // CLI11 takes the arguments in reverse order, without the command's own name.
   std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
   std::reverse(rest.begin(), rest.end());
+  const std::string firstWord = rest.empty() ? std::string() : rest.back();  // parse consumes `rest`
   try {
     cli.parse(rest);
   } catch (const CLI::CallForHelp&) {
@@ -71,6 +77,11 @@ int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     out << cli.help();
     return kShown;
   } catch (const CLI::ParseError& e) {
+    // A word that is no command: name it (CLI11's own message only says one is needed).
+    if (!firstWord.empty() && firstWord[0] != '-' && firstWord != "show") {
+      err << "jellyrun save: unknown command \"" << firstWord << "\"; the command is: show\n";
+      return kUsage;
+    }
     err << "jellyrun save: " << e.what() << "\n";
     return kUsage;
   }

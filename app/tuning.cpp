@@ -17,6 +17,7 @@ namespace {
 
 using Setter = std::function<void(Tuning&, const nlohmann::json&)>;
 
+// Reads `v` into `member`; std::invalid_argument says what the value must be instead.
 template <class T>
 Setter Field(T Tuning::*member) {
   return [member](Tuning& t, const nlohmann::json& v) {
@@ -40,57 +41,43 @@ Setter Field(T Tuning::*member) {
   };
 }
 
-const std::map<std::string, Setter>& Fields() {
-  static const std::map<std::string, Setter> fields{
-      {"forwardSpeed", Field(&Tuning::forwardSpeed)},
-      {"horizontalSpeed", Field(&Tuning::horizontalSpeed)},
-      {"maxHorizontalOffset", Field(&Tuning::maxHorizontalOffset)},
-      {"horizontalKof", Field(&Tuning::horizontalKof)},
-      {"verticalKof", Field(&Tuning::verticalKof)},
-      {"rotareKof", Field(&Tuning::rotareKof)},
-      {"maxRotare", Field(&Tuning::maxRotare)},
-      {"speedRotare", Field(&Tuning::speedRotare)},
-      {"ratioKof", Field(&Tuning::ratioKof)},
-      {"volumeSpeed", Field(&Tuning::volumeSpeed)},
-      {"speedCameraRotate", Field(&Tuning::speedCameraRotate)},
-      {"speedCameraMove", Field(&Tuning::speedCameraMove)},
-      {"distanceCamera", Field(&Tuning::distanceCamera)},
-      {"pieceVolume", Field(&Tuning::pieceVolume)},
-      {"pieceFlightTime", Field(&Tuning::pieceFlightTime)},
-      {"minCountSegment", Field(&Tuning::minCountSegment)},
-      {"maxCountSegment", Field(&Tuning::maxCountSegment)},
-      {"minCountForwardInTurn", Field(&Tuning::minCountForwardInTurn)},
-      {"maxCountForwardInTurn", Field(&Tuning::maxCountForwardInTurn)},
-      {"countGroup", Field(&Tuning::countGroup)},
-      {"minCountJelly", Field(&Tuning::minCountJelly)},
-      {"maxCountJelly", Field(&Tuning::maxCountJelly)},
-      {"pieceLength", Field(&Tuning::pieceLength)},
-      {"downhillDrop", Field(&Tuning::downhillDrop)},
-      {"firstObstacleTime", Field(&Tuning::firstObstacleTime)},
-      {"rampLevels", Field(&Tuning::rampLevels)},
-      {"rampCurve", Field(&Tuning::rampCurve)},
-      {"forwardSpeedEnd", Field(&Tuning::forwardSpeedEnd)},
-      {"countGroupEnd", Field(&Tuning::countGroupEnd)},
-      {"enemySpacingStart", Field(&Tuning::enemySpacingStart)},
-      {"enemySpacingEnd", Field(&Tuning::enemySpacingEnd)},
-      {"pairThresholdStart", Field(&Tuning::pairThresholdStart)},
-      {"pairThresholdEnd", Field(&Tuning::pairThresholdEnd)},
-      {"gateSpacingStart", Field(&Tuning::gateSpacingStart)},
-      {"gateSpacingEnd", Field(&Tuning::gateSpacingEnd)},
-      {"hitGraceSeconds", Field(&Tuning::hitGraceSeconds)},
-      {"hitMaxShare", Field(&Tuning::hitMaxShare)},
-      {"hitTakesChildren", Field(&Tuning::hitTakesChildren)},
-      {"hitCostGrowsWithVolume", Field(&Tuning::hitCostGrowsWithVolume)},
-      {"sameRoadOnRetry", Field(&Tuning::sameRoadOnRetry)},
-      {"starMaxLosses", Field(&Tuning::starMaxLosses)},
-      {"starPickupShare", Field(&Tuning::starPickupShare)},
-      {"coinsPerWin", Field(&Tuning::coinsPerWin)},
-      {"coinsPerStar", Field(&Tuning::coinsPerStar)},
-      {"gateOffset", Field(&Tuning::gateOffset)},
-      {"gateEffectTime", Field(&Tuning::gateEffectTime)},
-      {"gateScaleKof", Field(&Tuning::gateScaleKof)},
-      {"gridSize", Field(&Tuning::gridSize)},
-      {"powerThreshold", Field(&Tuning::powerThreshold)},
+// The values a tuning value may take; the message says which in words.
+struct Bounds {
+  double low = -std::numeric_limits<double>::infinity();
+  double high = std::numeric_limits<double>::infinity();
+  bool lowIncluded = true;
+  bool highIncluded = true;
+
+  bool Holds(double v) const {
+    return (lowIncluded ? v >= low : v > low) && (highIncluded ? v <= high : v < high);
+  }
+  std::string Words() const {
+    const bool hasLow = std::isfinite(low), hasHigh = std::isfinite(high);
+    const std::string from = lowIncluded ? fmt::format("{} or more", low) : fmt::format("greater than {}", low);
+    if (!hasHigh) return from;
+    if (!hasLow) return highIncluded ? fmt::format("{} or less", high) : fmt::format("less than {}", high);
+    if (lowIncluded && highIncluded) return fmt::format("from {} to {}", low, high);
+    return fmt::format("{} {} and {} {}", lowIncluded ? "at least" : "above", low, highIncluded ? "at most" : "below",
+                       high);
+  }
+};
+
+constexpr Bounds Any() { return {}; }
+constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
+constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
+constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
+constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
+
+struct Row {
+  Setter set;
+  Bounds bounds;
+};
+
+const std::map<std::string, Row>& Fields() {
+  static const std::map<std::string, Row> fields{
+#define JELLYRUN_TUNING_ROW(name, type, value, bounds, where) {#name, {Field(&Tuning::name), bounds}},
+      JELLYRUN_TUNING_VALUES(JELLYRUN_TUNING_ROW)
+#undef JELLYRUN_TUNING_ROW
   };
   return fields;
 }
@@ -99,32 +86,6 @@ std::string KnownNames() {
   std::string names;
   for (const auto& field : Fields()) names += (names.empty() ? "" : ", ") + field.first;
   return names;
-}
-
-// Values with which a level could never be played to its end.
-void Validate(const Tuning& t) {
-  const struct {
-    const char* name;
-    float value;
-  } positive[] = {{"forwardSpeed", t.forwardSpeed},
-                  {"forwardSpeedEnd", t.forwardSpeedEnd},
-                  {"pieceLength", t.pieceLength},
-                  {"gridSize", t.gridSize}};
-  for (const auto& p : positive)
-    if (!(p.value > 0.f))
-      throw engine::Error(fmt::format("tuning: \"{}\" must be greater than 0 (got {}); the blob could not reach the "
-                                      "finish",
-                                      p.name, p.value));
-  if (!(t.hitMaxShare > 0.f && t.hitMaxShare <= 1.f))
-    throw engine::Error(fmt::format("tuning: \"hitMaxShare\" must be above 0 and at most 1 (got {})", t.hitMaxShare));
-  if (t.starMaxLosses < 0 || !(t.starPickupShare >= 0.f && t.starPickupShare <= 1.f) || t.coinsPerWin < 0 ||
-      t.coinsPerWin > 10000 || t.coinsPerStar < 0 || t.coinsPerStar > 10000)
-    throw engine::Error("tuning: the star and coin values must be 0 or more (coins at most 10000 a level, "
-                        "\"starPickupShare\" at most 1)");
-  if (!(t.rampCurve > 0.f && t.rampCurve <= 4.f))
-    throw engine::Error(fmt::format("tuning: \"rampCurve\" must be above 0 and at most 4 (got {})", t.rampCurve));
-  if (!(t.hitGraceSeconds >= 0.f))
-    throw engine::Error(fmt::format("tuning: \"hitGraceSeconds\" must be 0 or more (got {})", t.hitGraceSeconds));
 }
 
 }  // namespace
@@ -137,13 +98,24 @@ void Tuning::Apply(const nlohmann::json& json) {
     if (it == Fields().end())
       throw engine::Error("tuning: unknown value \"" + name + "\"; the known values are " + KnownNames());
     try {
-      it->second(applied, value);
+      it->second.set(applied, value);
     } catch (const std::invalid_argument& expected) {
       throw engine::Error("tuning: \"" + name + "\" must be " + expected.what());
     }
+    const Bounds& bounds = it->second.bounds;
+    if (!value.is_boolean() && !bounds.Holds(value.get<double>()))
+      throw engine::Error(
+          fmt::format("tuning: \"{}\" must be {} (got {})", name, bounds.Words(), value.get<double>()));
   }
-  Validate(applied);
   *this = applied;
+}
+
+nlohmann::json Tuning::ToJson() const {
+  nlohmann::json json = nlohmann::json::object();
+#define JELLYRUN_TUNING_JSON(name, type, value, bounds, where) json[#name] = name;
+  JELLYRUN_TUNING_VALUES(JELLYRUN_TUNING_JSON)
+#undef JELLYRUN_TUNING_JSON
+  return json;
 }
 
 void Tuning::ApplyFile(const std::string& path) {

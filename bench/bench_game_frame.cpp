@@ -16,7 +16,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
-#include "engine/render/gl_context.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"

@@ -85,9 +85,9 @@ void GameLogic::EndLevel(bool result) {
 
 void GameLogic::Transition1() {
   transition1->SetTrigger("Play");
-  // The level number stays at its largest value rather than wrapping to a negative one.
+  // The level number stays at the highest level a record holds: completing it replays it.
   if (type) {
-    SetLevel(Level() < INT_MAX ? Level() + 1 : INT_MAX);
+    SetLevel(Level() < kHighestLevel ? Level() + 1 : kHighestLevel);
     newRoad_ = true;
   }
 }

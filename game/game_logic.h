@@ -34,7 +34,7 @@ class GameLogic : public engine::Component {
   // When true, a level played again (after a failure or a restart) gets the road it had
   // before, so the player can learn the stretch that beat them; a new level number always
   // gets a new road. When false every road is drawn anew.
-  bool sameRoadOnRetry = false;
+  bool sameRoadOnRetry = true;
 
   // The level number lives in the progress store's record. Setting a different value saves
   // the record at once; every set refreshes the label.

@@ -1,9 +1,9 @@
 #include "game/progress_store.h"
 
+#include <exception>
+
 #include "engine/core/log.h"
-#include "engine/services/data_folder.h"
-#include "engine/services/file_io.h"
-#include "game/damaged_copy.h"
+#include "engine/platform/data_folder.h"
 
 ProgressStore* ProgressStore::ins = nullptr;
 
@@ -14,58 +14,42 @@ ProgressStore::~ProgressStore() {
 void ProgressStore::Awake() { ins = this; }
 
 void ProgressStore::Start() {
+  std::string folder;
   try {
-    folder_ = engine::DataFolder::Path();
-    folderKnown_ = true;
+    folder = engine::DataFolder::Path();
   } catch (const std::exception& e) {
     engine::LogError("ProgressStore: {}", e.what());
     return;
   }
-  const std::string path = FilePath();
-  std::string text, error;
-  const engine::ReadOutcome read = engine::ReadFileUpTo(path, progresscodec::kMaxFileBytes, text, error);
-  if (read == engine::ReadOutcome::kMissing) return;
-  if (read != engine::ReadOutcome::kRead) {
-    damagedAtLoad_ = damagedOnDisk_ = true;
-    engine::LogError("ProgressStore: {}; it will be kept aside at the next save", error);
-    return;
-  }
-  try {
-    progress = progresscodec::ParseProgress(text);
-  } catch (const SaveFormatError& e) {
-    damagedAtLoad_ = damagedOnDisk_ = true;
-    engine::LogError("ProgressStore: {} does not load ({}); stars and skins start afresh, and the file is kept "
-                     "aside as {}.bad-<time> at the next save",
-                     path, e.what(), path);
+  file_ = std::make_unique<engine::RecordFile>(folder + "/Save/Progress.json", progresscodec::kMaxFileBytes);
+  PlayerProgress loaded;
+  std::string reason;
+  switch (file_->Load([&](const std::string& text) { loaded = progresscodec::ParseProgress(text); }, reason)) {
+    case engine::RecordFile::Loaded::kMissing: return;
+    case engine::RecordFile::Loaded::kDamaged:
+      engine::LogError("ProgressStore: {}; stars and skins start afresh, and the file is kept aside as {}-<time> at "
+                       "the next save",
+                       reason, file_->KeptAsidePrefix());
+      return;
+    case engine::RecordFile::Loaded::kRecord: progress = loaded; return;
   }
 }
 
 bool ProgressStore::Save() {
-  if (!folderKnown_) {
+  if (!file_) {
     engine::LogError("ProgressStore: the data folder is not known; the progress is not saved");
     ++saveFailures_;
     return false;
   }
   std::string error;
-  if (!engine::CreateDirectories(folder_ + "/Save", error)) {
+  file_->beforeReplace = beforeReplace;
+  const std::string keptBefore = file_->KeptAsidePath();
+  if (!file_->Write(progresscodec::ProgressJson(progress), error)) {
     engine::LogError("ProgressStore: {}", error);
     ++saveFailures_;
     return false;
   }
-  if (damagedOnDisk_) {
-    std::string keptAs;
-    if (!KeepDamagedCopy(FilePath(), kKeptAside, keptAs, error)) {
-      engine::LogError("ProgressStore: {}; the progress is not saved so that the old file is not lost", error);
-      ++saveFailures_;
-      return false;
-    }
-    if (!keptAs.empty()) engine::LogError("ProgressStore: the damaged progress file is kept as {}", keptAs);
-    damagedOnDisk_ = false;
-  }
-  if (!engine::ReplaceFileAtomically(FilePath(), progresscodec::ProgressJson(progress), error, beforeReplace)) {
-    engine::LogError("ProgressStore: {}", error);
-    ++saveFailures_;
-    return false;
-  }
+  if (file_->KeptAsidePath() != keptBefore)
+    engine::LogError("ProgressStore: the damaged progress file is kept as {}", file_->KeptAsidePath());
   return true;
 }

@@ -1,5 +1,6 @@
 #include "game/save_codec.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -64,19 +65,17 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-int32_t Int32Member(const nlohmann::json& obj, const char* name, int32_t fallback) {
+int32_t Int32Member(const nlohmann::json& obj, const char* name, int64_t lowest, int64_t highest) {
   const auto it = obj.find(name);
-  if (it == obj.end()) return fallback;
+  if (it == obj.end()) throw SaveFormatError(fmt::format("bad record: \"{}\" is missing", name));
   if (!it->is_number_integer())
     throw SaveFormatError(fmt::format("bad record: \"{}\" is not an integer", name));
-  if (it->is_number_unsigned()) {
-    if (it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-      throw SaveFormatError(fmt::format("bad record: \"{}\" is out of range", name));
-  } else {
-    const int64_t v = it->get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-      throw SaveFormatError(fmt::format("bad record: \"{}\" is out of range", name));
-  }
+  const bool inRange = it->is_number_unsigned()
+                           ? it->get<uint64_t>() >= static_cast<uint64_t>(std::max<int64_t>(lowest, 0)) &&
+                                 it->get<uint64_t>() <= static_cast<uint64_t>(highest)
+                           : it->get<int64_t>() >= lowest && it->get<int64_t>() <= highest;
+  if (!inRange)
+    throw SaveFormatError(fmt::format("bad record: \"{}\" is out of range ({} to {})", name, lowest, highest));
   return static_cast<int32_t>(it->get<int64_t>());
 }
 
@@ -91,8 +90,8 @@ SaveData ParseRecord(const std::string& json) {
   if (parsed.is_discarded()) throw SaveFormatError("bad JSON: the record text does not parse");
   if (!parsed.is_object()) throw SaveFormatError("bad JSON: the record is not an object");
   SaveData data;
-  data.level = Int32Member(parsed, "level", data.level);
-  data.money = Int32Member(parsed, "money", data.money);
+  data.level = Int32Member(parsed, "level", 0, kHighestLevel);
+  data.money = Int32Member(parsed, "money", 0, std::numeric_limits<int32_t>::max());
   return data;
 }
 

@@ -9,6 +9,10 @@
 
 #include "engine/core/error.h"
 
+// The highest level number a game reaches and a record may hold (`jellyrun --level` takes up
+// to it); completing it replays it.
+constexpr int32_t kHighestLevel = 1000000;
+
 // The persisted record.
 struct SaveData {
   int32_t level = 0;
@@ -33,8 +37,10 @@ using Bytes = std::vector<uint8_t>;
 
 // {"level":N,"money":M}: members in field order, no white space.
 std::string RecordJson(const SaveData& data);
-// Matches the members by name; a member that is absent keeps the record's default. Throws
-// SaveFormatError when the text is not a JSON object or a member is not a 32-bit integer.
+// Matches the members by name. A valid record holds both as integers in range: level 0 (a
+// game not yet started) to kHighestLevel, money 0 or more. Throws SaveFormatError when the
+// text is not a JSON object, or a member is absent, not an integer or out of range (a damaged
+// file can still parse: a garbled block turns a member's name into another one).
 SaveData ParseRecord(const std::string& json);
 
 // Text (UTF-8) to UTF-16 little-endian bytes without a byte-order mark, and back.

@@ -1,5 +1,6 @@
 #include "game/save_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/error.h"
@@ -36,9 +37,11 @@ std::vector<uint8_t> ParseSaveKeyHex(const std::string& text, const std::string&
   return bytes;
 }
 
+bool SaveKey::Usable() const {
+  return key_.size() == 8 && iv_.size() == 8 && std::any_of(key_.begin(), key_.end(), [](uint8_t b) { return b != 0; });
+}
+
 SaveKey ResolveSaveKey(const SaveSettings& scene) {
-  SaveKey k;
-  k.key = FromSetting("JELLYRUN_SAVE_KEY", scene.keyHex, "the scene's save key");
-  k.iv = FromSetting("JELLYRUN_SAVE_IV", scene.ivHex, "the scene's save initialisation vector");
-  return k;
+  return SaveKey(FromSetting("JELLYRUN_SAVE_KEY", scene.keyHex, "the scene's save key"),
+                 FromSetting("JELLYRUN_SAVE_IV", scene.ivHex, "the scene's save initialisation vector"));
 }

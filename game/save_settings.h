@@ -5,6 +5,7 @@
 // must use the same pair. They are never written to a log.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SaveSettings {
@@ -14,9 +15,21 @@ struct SaveSettings {
   std::string ivHex = "c4e19a2b7d063f58";
 };
 
-struct SaveKey {
-  std::vector<uint8_t> key;
-  std::vector<uint8_t> iv;
+// The save file's DES key and initialisation vector, 8 bytes each. Held whole, and set only
+// whole: made by ResolveSaveKey (or from two parsed settings); never logged.
+class SaveKey {
+ public:
+  SaveKey() = default;  // unset: a store with it reads and writes nothing
+  SaveKey(std::vector<uint8_t> key, std::vector<uint8_t> iv) : key_(std::move(key)), iv_(std::move(iv)) {}
+
+  const std::vector<uint8_t>& Key() const { return key_; }
+  const std::vector<uint8_t>& Iv() const { return iv_; }
+  // 8 bytes each and the key not all zero (the unset value).
+  bool Usable() const;
+
+ private:
+  std::vector<uint8_t> key_;
+  std::vector<uint8_t> iv_;
 };
 
 // 16 hex digits (either case) to 8 bytes. Throws engine::Error naming `settingName` (never the

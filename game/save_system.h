@@ -4,10 +4,13 @@
 // flow controller's first frame; written whole whenever the level changes.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/services/record_file.h"
 #include "game/save_codec.h"
 #include "game/save_settings.h"
 
@@ -15,10 +18,6 @@ class SaveSystem : public engine::Component {
  public:
   // The persistent data folder; assigned at the first frame.
   std::string savePatch;
-  // The DES key and initialisation vector, 8 bytes each; the scene supplies them
-  // (see ResolveSaveKey). Never logged.
-  std::vector<uint8_t> secret = std::vector<uint8_t>(8, 0);
-  std::vector<uint8_t> addSecret = std::vector<uint8_t>(8, 0);
   // The record in memory; the scene sets its initial values (used when there is no file).
   SaveData save;
 
@@ -33,18 +32,30 @@ class SaveSystem : public engine::Component {
   void Start() override;
 
   // Writes the whole record to the save file, replacing it atomically. A file that did not
-  // decode at load is first kept aside as "Save.save.bad-<UTC time>"; only the newest
-  // kKeptAside of those are kept.
+  // hold a valid record at load is first kept aside as "Save.save.bad-<UTC time>"; only the
+  // newest kKeptAside of those are kept.
   void SaveJson();
 
-  static constexpr int kKeptAside = 5;
+  static constexpr int kKeptAside = engine::RecordFile::kKeptAside;
 
-  // The key pair from the environment or the scene settings.
-  void ApplyKey(const SaveKey& key);
+  // Fires once, at the load, when the save file did not hold a valid record: the game then
+  // starts afresh from the scene's initial record, and the damaged file is kept aside at the
+  // next save. Connect it to tell the player their progress could not be read.
+  engine::Event<> onDamagedRecord;
+  // True when the load found a damaged record (for whoever is connected after the load).
+  bool FoundDamagedRecord() const { return file_ && file_->FoundDamaged(); }
+  // Where the damaged file went, once it was moved aside; empty before.
+  std::string KeptAsidePath() const { return file_ ? file_->KeptAsidePath() : std::string(); }
+
+  // The key pair from the environment or the scene settings (see ResolveSaveKey); until it
+  // is applied the store reads and writes nothing.
+  void ApplyKey(const SaveKey& key) { key_ = key; }
 
   // Saves (the creation of the first file included) that wrote nothing; the game goes on
   // without them, the program reports them at its end.
   int SaveFailures() const { return saveFailures_; }
+  // Saves that replaced the file.
+  int SavesWritten() const { return savesWritten_; }
 
   std::string SaveFilePath() const { return savePatch + "/Save/Save.save"; }
   // Prefix of the damaged files kept aside.
@@ -60,10 +71,10 @@ class SaveSystem : public engine::Component {
   std::string encrypt(const std::string& text) const;
   std::string decrypt(const std::string& text) const;
   bool KeyUsable() const;
-  bool KeepDamagedAside(std::string& error);
   std::string Since() const;
 
-  bool folderKnown_ = false;
+  SaveKey key_;                               // never logged
+  std::unique_ptr<engine::RecordFile> file_;  // made when the data folder is known
   int saveFailures_ = 0;
-  bool loadedFileDamaged_ = false;  // the file on disk did not load and is not yet kept aside
+  int savesWritten_ = 0;
 };

@@ -25,7 +25,7 @@ class EnemyFrame : public engine::Component {
   float _volume = 1.f;
   float _ratio = 1.f;
   float _thickness = 0.4f;
-  float _offset = 0.f;
+  float _offset = 0.18f;
   // True while the gate still follows the blob; cleared when the blob enters it.
   bool isActive = true;
   engine::Transform* cubeT = nullptr;
@@ -37,8 +37,8 @@ class EnemyFrame : public engine::Component {
   engine::Transform* TCube2 = nullptr;
   engine::Color color1{1.f, 1.f, 1.f, 1.f};
   engine::Color color2{1.f, 1.f, 1.f, 0.f};
-  float timeEffectAnim = 0.5f;
-  float scaleKof = 0.5f;
+  float timeEffectAnim = 0.6f;
+  float scaleKof = 0.6f;
 
   // The setters store and lay out the frame only while the gate is active.
   float Volume() const { return _volume; }

@@ -23,9 +23,9 @@ class GenerateLevel : public engine::Component {
   // The road points of the current level, replaced by every CreateLevel.
   std::vector<engine::Vec3> roadPoints;
   engine::Transform* roadParent = nullptr;
-  int minCountSegment = 0, maxCountSegment = 0;
-  int minCountForwardInTurn = 0, maxCountForwardInTurn = 0;
-  int countGroup = 0;
+  int minCountSegment = 3, maxCountSegment = 6;
+  int minCountForwardInTurn = 2, maxCountForwardInTurn = 4;
+  int countGroup = 7;
 
   // Placement: templates and the parents of their clones.
   std::vector<engine::Template<Enemy>> enemy;  // index = obstacle kind
@@ -36,7 +36,7 @@ class GenerateLevel : public engine::Component {
   engine::Transform* reSkinParent = nullptr;
   engine::Template<JellyBase> jellyGo;
   engine::Transform* jellyParent = nullptr;
-  int minCountJelly = 0, maxCountJelly = 0;
+  int minCountJelly = 1, maxCountJelly = 3;
   // Where the first obstacle group starts along the road, in units.
   float firstEnemyDistance = 10.f;
   // A new obstacle stands beside the last one when a draw from 0 to 10 exceeds this (5: about
@@ -49,7 +49,7 @@ class GenerateLevel : public engine::Component {
   // Scales the steps between successive obstacle rows (the drawn steps themselves are the same).
   float enemySpacing = 1.f;
   // Distance between successive gates on a downhill stretch.
-  float gateSpacing = 10.f;
+  float gateSpacing = 12.f;
 
   // Clears the previous road and builds a new one, then places its objects. Refuses
   // (engine::Error, nothing changed) when a template the build needs is missing.

@@ -70,6 +70,7 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentVolume = 1.f;
   gameSlots = &blobSlots;
   StartTask(ReSizeAnim());
+  if (fillOnInitialize) ReSize();
 
   oneReskin = false;
   SetAnimBool(tutorialBlob, "isActive", true);

@@ -57,17 +57,17 @@ class Player : public engine::Component {
   engine::Vec2 screenView{0.f};
 
  public:
-  float verticalKof = 1.f;
-  float horizontalKof = 3.f;
-  float maxHorizontalOffset = 1.5f;
+  float verticalKof = 1.6f;
+  float horizontalKof = 3.4f;
+  float maxHorizontalOffset = 1.7f;
 
  private:
   float horizontalOffset = 0.f;
   float currentHorizontalOffset = 0.f;
 
  public:
-  float rotareKof = 30.f;
-  float maxRotare = 30.f;
+  float rotareKof = 60.f;
+  float maxRotare = 25.f;
   float speedRotare = 5.f;
 
  private:
@@ -81,8 +81,8 @@ class Player : public engine::Component {
   bool isMoveHorizontal = true;
 
  public:
-  float forwardSpeed = 8.f;
-  float horizontalSpeed = 10.f;
+  float forwardSpeed = 7.f;
+  float horizontalSpeed = 9.f;
 
  private:
   float currentDistanceCamera = 0.f;
@@ -94,9 +94,9 @@ class Player : public engine::Component {
   engine::Animator* cameraAnim = nullptr;
   // 0 = blob mode, 1 = jelly mode.
   int32_t skinId = 0;
-  float speedCameraRotate = 90.f;
-  float speedCameraMove = 5.f;
-  int32_t distanceCamera = 10;
+  float speedCameraRotate = 120.f;
+  float speedCameraMove = 3.f;
+  int32_t distanceCamera = 6;
 
  private:
   float horizontalCamOffset = 0.f;
@@ -106,7 +106,7 @@ class Player : public engine::Component {
   float _volume = 1.f;
   float _ratio = 1.f;
   // Rate per second at which the ratio returns to 1 in jelly mode while no drag is in progress.
-  float ratioKof = 2.f;
+  float ratioKof = 0.35f;
   // Template of the piece that is cloned into empty slots.
   engine::Template<Jelly> jelly;
   std::vector<Slot*> blobSlots;
@@ -131,7 +131,7 @@ class Player : public engine::Component {
   float currentVolume = 1.f;
 
  public:
-  float volumeSpeed = 5.f;
+  float volumeSpeed = 6.f;
 
  private:
   bool isVolumeAnim = false;
@@ -144,9 +144,9 @@ class Player : public engine::Component {
   // and for hitGraceSeconds after it further hits cost nothing. With hitTakesChildren a lost
   // piece takes the pieces of its child slots along; with hitCostGrowsWithVolume a piece
   // costs its volume times the blob's volume above 1, else just its own volume.
-  float hitGraceSeconds = 0.f;
-  float hitMaxShare = 1.f;
-  bool hitTakesChildren = true;
+  float hitGraceSeconds = 0.25f;
+  float hitMaxShare = 0.6f;
+  bool hitTakesChildren = false;
   bool hitCostGrowsWithVolume = true;
   float contactSeconds = 0.1f;
   // A contact began a grace time of this many seconds (not fired when there is none).
@@ -158,6 +158,10 @@ class Player : public engine::Component {
   engine::Event<bool> onActiveFrame;
   // The blob's volume clamped to [1, 2], then its ratio.
   engine::Event<float, float> onValueFrame;
+
+  // Initialize also fills the slots at once, so the blob shows from the level's first frame
+  // (otherwise the refill starts after its 0.25 s wait).
+  bool fillOnInitialize = false;
 
   // ---- Run loop ----
   // Prepares a level on the road's points (at least one; refuses an empty list with

@@ -5,7 +5,9 @@
 #include "player/jelly.h"
 #include "player/player.h"
 
-StaticMetaballSeed::StaticMetaballSeed() : _cellCluster(std::make_unique<MetaballCellCluster>()) {}
+StaticMetaballSeed::StaticMetaballSeed() : _cellCluster(std::make_unique<MetaballCellCluster>()) {
+  gridSize = 0.09f;  // the blob is small: a finer grid than a toolkit surface's default
+}
 
 std::shared_ptr<engine::Mesh> StaticMetaballSeed::Mesh() const { return meshFilter ? meshFilter->mesh : nullptr; }
 
@@ -20,7 +22,7 @@ void StaticMetaballSeed::Awake() {
 void StaticMetaballSeed::CreateMesh() {
   metaballs.clear();
   if (player) {
-    const float radius = NodeRadiusForSkin(player->skinId);
+    const float radius = NodeRadius(player->skinId);
     for (const engine::Ref<Jelly>& ref : player->gameJelly) {
       Jelly* jelly = ref.Get();
       if (!jelly || !jelly->metaball) continue;

@@ -25,8 +25,12 @@ class StaticMetaballSeed : public MetaballSeedBase {
   // Whose attached pieces make the blob.
   Player* player = nullptr;
 
-  // Ball radius of the blob's pieces: 0.45 in jelly mode (skinId not 0), 0.35 in blob mode.
-  static float NodeRadiusForSkin(int skinId) { return skinId != 0 ? 0.45f : 0.35f; }
+  // Ball radius of the blob's pieces in blob mode (skinId 0) and in jelly mode (any other).
+  // The scene sets them to fit its slot layout; a seed starts with 0.35 and 0.45.
+  float blobRadius = NodeRadiusForSkin(0);
+  float jellyRadius = NodeRadiusForSkin(1);
+  float NodeRadius(int skinId) const { return skinId != 0 ? jellyRadius : blobRadius; }
+  static constexpr float NodeRadiusForSkin(int skinId) { return skinId != 0 ? 0.45f : 0.35f; }
 
   bool IsTreeShape() const override { return false; }
   std::shared_ptr<engine::Mesh> Mesh() const override;

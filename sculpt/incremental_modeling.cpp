@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/log.h"
+
 using engine::Mat4;
 using engine::Vec3;
 using engine::Vec4;
@@ -67,7 +69,19 @@ void ForEachPoint(const ImplicitSurface& model, const Window& w, F&& visit) {
 
 }  // namespace
 
+std::string IncrementalModeling::Brush::Unusable() const {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(invTransform[c][r]))
+        return "its transform has no inverse (a brush scaled to nothing, or an infinite or NaN placement)";
+  const float values[] = {fadeRadius, powerScale, sphereRadius, boxExtents.x, boxExtents.y, boxExtents.z};
+  for (float v : values)
+    if (!std::isfinite(v)) return "its size, fade or power is not a finite number";
+  return {};
+}
+
 void IncrementalModeling::Brush::Draw(ImplicitSurface& model) const {
+  if (!Unusable().empty()) return;
   switch (shape) {
     case Shape::sphere: DrawSphere(model); break;
     case Shape::box: DrawBox(model); break;
@@ -81,7 +95,7 @@ void IncrementalModeling::Brush::DrawSphere(ImplicitSurface& model) const {
   ForEachPoint(model, w, [&](size_t i) {
     const Vec3 p(invTransform * Vec4(model._positionMap[i], 1.f));
     const float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    if (d >= sphereRadius) return;
+    if (!(d < sphereRadius)) return;  // also a point the transform sends to infinity or NaN
     float weight = 1.f;
     if (fadeRadius > 0.f) weight = Clamp01((sphereRadius - d) / fadeRadius);
     float& power = model._powerMap[i];
@@ -99,7 +113,7 @@ void IncrementalModeling::Brush::DrawBox(ImplicitSurface& model) const {
     for (int a = 0; a < 3; ++a) {
       const float e = boxExtents[a];
       const float q = std::abs(p[a]);
-      if (e <= q) return;
+      if (!(q < e)) return;
       if (fadeRadius > 0.f) weight *= Clamp01((e - q) / fadeRadius);
     }
     if (weight > 0.f) {
@@ -123,6 +137,10 @@ void IncrementalModeling::AddBox(const engine::Transform& brushTransform, const 
 }
 
 void IncrementalModeling::Stroke(const Brush& brush) {
+  if (const std::string reason = brush.Unusable(); !reason.empty()) {
+    engine::LogError("IncrementalModeling: a stroke is refused: {}; the surface is unchanged", reason);
+    return;
+  }
   brush.Draw(*this);
   if (bSaveBrushHistory) _brushHistory.push_back(brush);
   CreateMesh();

@@ -4,6 +4,7 @@
 // inside its border on and falling linearly to 0 at the border. Strokes can be kept in a history
 // and replayed, oldest first, to rebuild the surface.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -34,7 +35,12 @@ class IncrementalModeling : public ImplicitSurface {
           boxExtents(boxExtents_),
           shape(shape_) {}
 
-    // Applies the stroke to the model's power field; an unknown shape draws nothing.
+    // Empty when the stroke defines a field at every point: a finite transform and finite
+    // sizes, fade and power. Otherwise what is wrong (a brush scaled to nothing has no inverse,
+    // so its transform is infinite or NaN).
+    std::string Unusable() const;
+    // Applies the stroke to the model's power field; an unknown shape, or a stroke that is
+    // Unusable, draws nothing.
     void Draw(ImplicitSurface& model) const;
     void DrawSphere(ImplicitSurface& model) const;
     void DrawBox(ImplicitSurface& model) const;
@@ -44,7 +50,7 @@ class IncrementalModeling : public ImplicitSurface {
   std::vector<Brush> _brushHistory;
 
   // A stroke at the brush object's current placement: drawn, kept when bSaveBrushHistory, then
-  // the mesh is rebuilt.
+  // the mesh is rebuilt. An Unusable stroke is refused with one error line and changes nothing.
   void AddSphere(const engine::Transform& brushTransform, float radius, float powerScale, float fadeRadius);
   void AddBox(const engine::Transform& brushTransform, const engine::Vec3& extents, float powerScale,
               float fadeRadius);

@@ -5,11 +5,13 @@
 #include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
 #include "app/content/visuals.h"
+#include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/primitives.h"
 #include "metaball/scene/metaball_seed.h"
+#include "player/jelly_wobble.h"
 #include "player/slot_layout.h"
 #include "player/static_metaball_seed.h"
 
@@ -34,6 +36,26 @@ void SetPiecePalette(const std::vector<Color>& colors) {
   if (!colors.empty()) Palette() = colors;
 }
 
+const SlotSetLayout kBlobSlotLayout{{0.27f, 0.45f, 0.63f}, 2, 0.13f};
+const SlotSetLayout kJellySlotLayout{{0.27f, 0.5f, 0.73f}, 2, 0.23f};
+
+std::vector<Vec3> SlotPlaces(const SlotSetLayout& layout) {
+  std::vector<Vec3> places;
+  const float s = layout.spread;
+  const Vec3 corners[4] = {{-s, 0.f, -s}, {s, 0.f, -s}, {s, 0.f, s}, {-s, 0.f, s}};
+  for (size_t layer = 0; layer < layout.layers.size(); ++layer) {
+    const bool top = layer + 1 == layout.layers.size();
+    const int count = top ? layout.topCount : 4;
+    for (int k = 0; k < count; ++k) {
+      const int corner = top && layout.topCount == 2 ? k * 2 : k;
+      Vec3 p = corners[corner] * (top && layout.topCount < 4 ? 0.5f : 1.f);
+      p.y = layout.layers[layer];
+      places.push_back(p);
+    }
+  }
+  return places;
+}
+
 namespace {
 
 Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, bool pickup) {
@@ -51,7 +73,7 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // A piece's box spans its share of the blob's outline, so a blob of the wrong shape touches
   // a gate's frame. A pickup has the same box, since it becomes a piece when caught, and a
   // trigger the size of its ball, so that touching the ball catches it.
-  go->AddComponent<engine::BoxCollider>()->size = {0.4f, 0.4f, 0.4f};
+  go->AddComponent<engine::BoxCollider>()->size = Vec3{kPieceBoxSize};
   engine::SphereCollider* catchZone = nullptr;
   if (pickup) {
     catchZone = go->AddComponent<engine::SphereCollider>();
@@ -62,8 +84,7 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   node->baseColor = color;
   jelly->metaball = node;
   jelly->otherParent = deadParent;
-  jelly->volume = tuning.pieceVolume;
-  jelly->timeAnim = tuning.pieceFlightTime;
+  CopyTuning(tuning, *jelly);
   if (pickup) {
     auto* spinner = go->AddComponent<Spinner>();
     spinner->degreesPerSecond = 90.f;
@@ -80,30 +101,26 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
 
 // One slot set: layers of four slots around the blob's vertical axis; every slot above the
 // bottom layer grows from the slot below it, and losing a piece loses the one above it.
-std::vector<Slot*> BuildSlotSet(Scene& scene, Transform* parent, const std::string& name,
-                                const std::vector<float>& layers, int topCount, float spread, bool animBools) {
+std::vector<Slot*> BuildSlotSet(Scene& scene, Transform* parent, const std::string& name, const SlotSetLayout& layout,
+                                bool animBools) {
   engine::GameObject* setRoot = scene.CreateObject(name, parent);
   std::vector<Slot*> slots;
-  const Vec3 corners[4] = {{-spread, 0.f, -spread}, {spread, 0.f, -spread}, {spread, 0.f, spread}, {-spread, 0.f, spread}};
-  for (size_t layer = 0; layer < layers.size(); ++layer) {
-    const bool top = layer + 1 == layers.size();
-    const int count = top ? topCount : 4;
-    for (int k = 0; k < count; ++k) {
-      const int corner = top && topCount == 2 ? k * 2 : k;
-      engine::GameObject* go = scene.CreateObject(name + ".Slot" + std::to_string(slots.size()), &setRoot->transform());
-      Vec3 p = corners[corner] * (top && topCount < 4 ? 0.5f : 1.f);
-      p.y = layers[layer];
-      go->transform().SetLocalPosition(p);
-      auto* slot = go->AddComponent<Slot>();
-      slot->slotT = &go->transform();
-      if (animBools) slot->animBoolName = "slot" + std::to_string(slots.size());
-      if (layer > 0) {
-        Slot* below = slots[(layer - 1) * 4 + static_cast<size_t>(corner)];
-        slot->parentSlot = below;
-        below->childSlot.push_back(slot);
-      }
-      slots.push_back(slot);
+  const std::vector<Vec3> places = SlotPlaces(layout);
+  for (size_t i = 0; i < places.size(); ++i) {
+    engine::GameObject* go = scene.CreateObject(name + ".Slot" + std::to_string(i), &setRoot->transform());
+    go->transform().SetLocalPosition(places[i]);
+    auto* slot = go->AddComponent<Slot>();
+    slot->slotT = &go->transform();
+    if (animBools) slot->animBoolName = "slot" + std::to_string(i);
+    if (i >= 4) {
+      // The slot below: same corner one layer down (the top pair sits over corners 0 and 2).
+      const size_t layer = i / 4, k = i % 4;
+      const size_t corner = layer + 1 == layout.layers.size() && layout.topCount == 2 ? k * 2 : k;
+      Slot* below = slots[(layer - 1) * 4 + corner];
+      slot->parentSlot = below;
+      below->childSlot.push_back(slot);
     }
+    slots.push_back(slot);
   }
   return slots;
 }
@@ -134,28 +151,12 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   trigger->size = {0.9f, 0.9f, 0.9f};
   trigger->center = {0.f, 0.5f, 0.f};
 
-  player->forwardSpeed = tuning.forwardSpeed;
-  player->horizontalSpeed = tuning.horizontalSpeed;
-  player->maxHorizontalOffset = tuning.maxHorizontalOffset;
-  player->horizontalKof = tuning.horizontalKof;
-  player->verticalKof = tuning.verticalKof;
-  player->rotareKof = tuning.rotareKof;
-  player->maxRotare = tuning.maxRotare;
-  player->speedRotare = tuning.speedRotare;
-  player->ratioKof = tuning.ratioKof;
-  player->volumeSpeed = tuning.volumeSpeed;
-  player->speedCameraRotate = tuning.speedCameraRotate;
-  player->speedCameraMove = tuning.speedCameraMove;
-  player->distanceCamera = tuning.distanceCamera;
-  player->hitGraceSeconds = tuning.hitGraceSeconds;
-  player->hitMaxShare = tuning.hitMaxShare;
-  player->hitTakesChildren = tuning.hitTakesChildren;
-  player->hitCostGrowsWithVolume = tuning.hitCostGrowsWithVolume;
+  CopyTuning(tuning, *player);
   player->_ratio = 1.f;
   player->jelly = MakePieceTemplate(tuning, deadParent);
-  player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", {0.2f, 0.45f, 0.7f}, 2, 0.2f, true);
+  player->blobSlots = BuildSlotSet(scene, &go->transform(), "BlobSlots", kBlobSlotLayout, true);
   // Both sets have ten slots, so a mode switch finds a slot for every piece either way.
-  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", {0.2f, 0.5f, 0.8f}, 2, 0.3f, false);
+  player->jellySlots = BuildSlotSet(scene, &go->transform(), "JellySlots", kJellySlotLayout, false);
   CheckSlotLayout(player->blobSlots, player->jellySlots, "blob slots", "jelly slots");
 
   // The merged surface, rebuilt every frame from the attached pieces.
@@ -166,10 +167,26 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   auto* seed = surface->AddComponent<StaticMetaballSeed>();
   seed->player = player;
   seed->meshFilter = surface->GetComponent<engine::MeshFilter>();
-  seed->gridSize = tuning.gridSize;
-  seed->powerThreshold = tuning.powerThreshold;
+  CopyTuning(tuning, *seed);
+  seed->blobRadius = tuning.blobBallRadius;
+  seed->jellyRadius = tuning.jellyBallRadius;
   ShowMetaballErrorsOnOverlay(*seed);
   surface->AddComponent<AutoUpdate>();
+
+  auto* wobble = go->AddComponent<JellyWobble>();
+  wobble->player = player;
+  wobble->stiffness = tuning.springStiffness;
+  wobble->damping = tuning.springDamping;
+  wobble->reach = tuning.springReach;
+  wobble->enabled = tuning.jellySprings;
+  // A knock sets the pieces left on the blob shaking, away from where the piece came off.
+  const auto knock = [wobble](Jelly* hit) {
+    if (hit && hit->jellyT) wobble->KickAwayFrom(hit->jellyT->Position(), 1.6f);
+  };
+  player->onLoseJelly.Add(knock);
+  player->onSpared.Add(knock);
+  // The pieces are there from the level's first frame, growing into their slots.
+  player->fillOnInitialize = true;
   return player;
 }
 

@@ -10,6 +10,24 @@
 
 namespace content {
 
+// Where a slot set's pieces sit in the blob's model space: layers of four slots at the corners
+// of a square of half-width `spread` around the vertical axis, the top layer holding `topCount`
+// slots (2: a diagonal pair closer in). The pieces are packed tighter than their balls are wide,
+// so that the merged surface stays one round body with any of its pieces missing.
+struct SlotSetLayout {
+  std::vector<float> layers;  // heights, bottom first
+  int topCount = 4;
+  float spread = 0.2f;
+};
+extern const SlotSetLayout kBlobSlotLayout;
+extern const SlotSetLayout kJellySlotLayout;
+// The slots' local positions in slot order: layer by layer, corners in turn.
+std::vector<engine::Vec3> SlotPlaces(const SlotSetLayout& layout);
+// Edge of a piece's collision box: the pieces' boxes span 0.4 from the axis and 0 to 0.9 in
+// blob mode, 0.5 and 0 to 1 in jelly mode, close to the drawn surface, so that a piece is lost
+// where the blob visibly touches.
+constexpr float kPieceBoxSize = 0.54f;
+
 // Piece colours: the blob is tinted piece by piece, the merged surface blends them.
 engine::Color PieceColor(int index);
 // The colours pieces made from now on cycle through (the chosen skin's); an empty list keeps them.

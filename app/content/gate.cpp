@@ -1,6 +1,7 @@
 #include "app/content/gate.h"
 
 #include "app/content/visuals.h"
+#include "app/tuning_copy.h"
 #include "engine/physics/collider.h"
 #include "engine/render/primitives.h"
 
@@ -49,9 +50,7 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   gate->enemyGo = root;
   gate->enemyT = &root->transform();
   gate->enemyAnim = root->AddComponent<engine::Animator>();
-  gate->_offset = tuning.gateOffset;
-  gate->timeEffectAnim = tuning.gateEffectTime;
-  gate->scaleKof = tuning.gateScaleKof;
+  CopyTuning(tuning, *gate);
   gate->color1 = {1.f, 1.f, 1.f, 1.f};
   gate->color2 = {0.55f, 1.f, 0.75f, 0.f};
   gate->isActive = true;

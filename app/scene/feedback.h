@@ -10,7 +10,7 @@
 #include "app/scene/game_scene.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
-#include "engine/services/haptics.h"
+#include "engine/platform/haptics.h"
 
 namespace engine {
 class AudioSource;

@@ -14,6 +14,7 @@
 #include "app/scene/shop.h"
 #include "app/scene/skill_feedback.h"
 #include "app/scene/speed_feel.h"
+#include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
@@ -94,11 +95,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   auto* level = scene.CreateObject("Level")->AddComponent<GenerateLevel>();
   level->roadSegments = content::MakeRoadSegments(tuning);
   level->roadParent = road;
-  level->minCountSegment = tuning.minCountSegment;
-  level->maxCountSegment = tuning.maxCountSegment;
-  level->minCountForwardInTurn = tuning.minCountForwardInTurn;
-  level->maxCountForwardInTurn = tuning.maxCountForwardInTurn;
-  level->countGroup = tuning.countGroup;
+  CopyTuning(tuning, *level);
   level->enemy = content::MakeObstacleTemplates();
   level->enemyParent = enemies;
   level->enemyFrame = content::MakeGateTemplate(tuning);
@@ -109,8 +106,6 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
       [base = content::MakePickupTemplate(tuning, fallen)](Scene& s) { return static_cast<Jelly*>(base(s)); }, player);
   level->jellyGo = [pickup](Scene& s) -> JellyBase* { return pickup(s); };
   level->jellyParent = pickups;
-  level->minCountJelly = tuning.minCountJelly;
-  level->maxCountJelly = tuning.maxCountJelly;
   game.generateLevel = level;
   auto* scenery = scene.CreateObject("Scenery")->AddComponent<content::Scenery>();
   scenery->player = player;
@@ -123,7 +118,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   logic->generateLevel = level;
   logic->player = player;
   logic->transition1 = hud.transition1;
-  logic->sameRoadOnRetry = tuning.sameRoadOnRetry;
+  CopyTuning(tuning, *logic);
   game.gameLogic = logic;
 
   // Connections.

@@ -24,6 +24,7 @@ void LevelReport::LateUpdate() {
     current_ = LevelRecord{};
     current_.level = logic.Level();
     startedAt_ = time().time;
+    if (shapeMeter) shapeMeter->Reset();
     effectSeen_.assign(game->generateLevel->GameEnemyFrame().size(), false);
   }
   wasGame_ = logic.isGame;
@@ -50,6 +51,7 @@ void LevelReport::End(bool success) {
   current_.volume = player.Volume();
   current_.distance = player.followPoint.distance;
   current_.trackLength = player.interpolation ? player.interpolation->Length() : 0.f;
+  if (shapeMeter) current_.blobShape = shapeMeter->figures;
   current_.gatesEntered = 0;
   for (const auto& ref : game->generateLevel->GameEnemyFrame())
     if (const EnemyFrame* gate = ref.Get(); gate && !gate->isActive) ++current_.gatesEntered;
@@ -60,7 +62,7 @@ void LevelReport::End(bool success) {
 nlohmann::json LevelReport::ToJson() const {
   nlohmann::json list = nlohmann::json::array();
   for (const LevelRecord& r : levels) {
-    list.push_back({{"level", r.level},
+    nlohmann::json level = {{"level", r.level},
                     {"result", r.success ? "complete" : "fail"},
                     {"seconds", r.seconds},
                     {"piecesLost", r.piecesLost},
@@ -70,7 +72,9 @@ nlohmann::json LevelReport::ToJson() const {
                     {"gatesPassed", r.gatesPassed},
                     {"volume", r.volume},
                     {"distance", r.distance},
-                    {"trackLength", r.trackLength}});
+                    {"trackLength", r.trackLength}};
+    if (r.blobShape) level["blobShape"] = r.blobShape->ToJson();
+    list.push_back(std::move(level));
   }
   // False when a save of the progress wrote nothing during the run (an unwritable data folder).
   const bool saved = !game || ((!game->saveSystem || game->saveSystem->SaveFailures() == 0) &&

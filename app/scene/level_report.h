@@ -2,11 +2,13 @@
 // Keeps a record of every ended level (for --report and --levels): number, result, time,
 // pieces lost and picked up, gates entered and passed, and the blob's volume at the end.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/scene/blob_shape_meter.h"
 #include "app/scene/game_scene.h"
 #include "engine/core/component.h"
 
@@ -22,11 +24,15 @@ struct LevelRecord {
   float volume = 0.f;
   float distance = 0.f;
   float trackLength = 0.f;
+  // How much the blob read as one jelly over the level; only with a shape meter.
+  std::optional<BlobShapeFigures> blobShape;
 };
 
 class LevelReport : public engine::Component {
  public:
   GameScene* game = nullptr;
+  // Adds the blob's shape figures to every level when set; restarted at each level's start.
+  BlobShapeMeter* shapeMeter = nullptr;
   std::vector<LevelRecord> levels;
   // Called after every ended level with the number of levels ended so far.
   std::function<void(int)> onLevelEnded;

@@ -5,8 +5,19 @@
 namespace {
 
 volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t count = 0;
 
-extern "C" void OnStopSignal(int signal) { received = signal; }
+// The first signal asks for the stop; a repeat while the run finishes is ignored, since
+// `timeout` and process-group kills send the same signal twice at once. One more after that
+// is a person insisting: the signal's default action ends the process.
+extern "C" void OnStopSignal(int signal) {
+  if (received == 0) received = signal;
+  count = count + 1;
+  if (count >= kSignalsToForceStop) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
 
 }  // namespace
 
@@ -14,7 +25,9 @@ void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // the default action again for a second signal
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

@@ -5,7 +5,11 @@
 
 #include "engine/core/component.h"
 
-// Installs the handlers; a second signal of the same kind ends the process at once.
+// Signals (SIGINT and SIGTERM together) before the process ends at once: the first stops the
+// run at the end of its frame, the second is ignored so the report is still written.
+constexpr int kSignalsToForceStop = 3;
+
+// Installs the handlers.
 void InstallStopSignals();
 // The signal that asked for the stop, or 0.
 int StopSignalReceived();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/render/gl_context.h"
+#include "engine/platform/gl_context.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
 namespace engine {
 

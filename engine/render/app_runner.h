@@ -24,6 +24,10 @@ struct ScriptedPointer {
   Vec2 position{0.f};
 };
 
+// The latest game time a screenshot may be asked for, in seconds: a run that has to play this
+// long for one frame is a mistake (a level takes under a minute), not a picture to wait for.
+constexpr double kLatestScreenshotAt = 600.0;
+
 struct AppOptions {
   bool headless = false;
   // Headless only: run the same scene and frame loop with no GL context and no renderer at

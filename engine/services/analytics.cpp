@@ -1,14 +1,20 @@
 #include "engine/services/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 
 namespace engine {
@@ -42,6 +48,86 @@ std::string UtcTimestamp() {
                      utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
 }
 
+namespace {
+
+std::string Reason(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+// Writes all of `text` at the end of the file, `sizeBefore` bytes long, with one call (a retry
+// only for an interrupted one), so that a reader never sees half a line; on a short write the
+// bytes written are taken back.
+bool AppendWhole(int fd, const std::string& text, off_t sizeBefore) {
+  ssize_t n = 0;
+  do n = ::pwrite(fd, text.data(), text.size(), sizeBefore);
+  while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(text.size())) return true;
+  const int err = n < 0 ? errno : ENOSPC;
+  if (n > 0 && ::ftruncate(fd, sizeBefore) != 0) {
+    // Nothing more can be done here; the next opening of the log cuts the partial line.
+  }
+  errno = err;
+  return false;
+}
+
+}  // namespace
+
+bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    error = Reason("cannot open", path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = path + " is not a regular file";
+    return false;
+  }
+  // Look back from the end for the last line end, a block at a time.
+  const off_t size = st.st_size;
+  off_t lineStart = 0;
+  char last = '\n';
+  if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
+  if (last == '\n') {
+    ::close(fd);
+    return true;
+  }
+  char block[4096];
+  for (off_t end = size; end > 0 && lineStart == 0;) {
+    const off_t begin = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
+    const ssize_t got = ::pread(fd, block, static_cast<size_t>(end - begin), begin);
+    if (got <= 0) break;
+    for (ssize_t i = got - 1; i >= 0; --i)
+      if (block[i] == '\n') {
+        lineStart = begin + i + 1;
+        break;
+      }
+    end = begin;
+  }
+  std::string tail(static_cast<size_t>(size - lineStart), '\0');
+  if (::pread(fd, tail.data(), tail.size(), lineStart) != static_cast<ssize_t>(tail.size())) {
+    error = Reason("cannot read", path, errno);
+    ::close(fd);
+    return false;
+  }
+  bool mended = false;
+  if (nlohmann::json::accept(tail)) {
+    // A whole line that only lost its line end.
+    mended = AppendWhole(fd, "\n", size);
+  } else {
+    const int cut = ::open(cutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat cutSt {};
+    if (cut >= 0 && ::fstat(cut, &cutSt) == 0 && AppendWhole(cut, tail + "\n", cutSt.st_size) && ::fsync(cut) == 0)
+      mended = ::ftruncate(fd, lineStart) == 0;
+    if (cut >= 0) ::close(cut);
+  }
+  if (!mended) error = Reason("cannot mend the cut last line of", path, errno);
+  ::close(fd);
+  return mended;
+}
+
 bool LocalAnalytics::ResolvePath() {
   if (!path_.empty()) return true;
   try {
@@ -52,6 +138,7 @@ bool LocalAnalytics::ResolvePath() {
       return false;
     }
     path_ = folder + "/analytics.jsonl";
+    if (!RepairCutLastLine(path_, CutLinesPath(), error)) LogError("analytics: {}", error);
     return true;
   } catch (const std::exception& e) {
     LogError("analytics: {}", e.what());
@@ -64,13 +151,16 @@ void LocalAnalytics::Initialize() { ResolvePath(); }
 void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::string& progression) {
   if (!ResolvePath()) return;
   const std::string line = ProgressionEventJson(status, progression, UtcTimestamp()) + "\n";
-  std::FILE* f = std::fopen(path_.c_str(), "ab");
-  if (!f) {
-    LogError("analytics: cannot open {}", path_);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    LogError("analytics: {}", Reason("cannot open", path_, errno));
     return;
   }
-  const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
-  if (std::fclose(f) != 0 || !written) LogError("analytics: cannot write {}", path_);
+  struct stat st {};
+  const bool written = ::fstat(fd, &st) == 0 && AppendWhole(fd, line, st.st_size);
+  const int err = errno;
+  ::close(fd);
+  if (!written) LogError("analytics: {}; the event is not recorded", Reason("cannot write", path_, err));
   else NotifyFileWritten();
 }
 

@@ -27,7 +27,10 @@ class AnalyticsClient {
 
 // Appends every event as one JSON line to "analytics.jsonl" in the data folder, e.g.
 //   {"event":"progression","status":"start","progression":["12"],"time":"2026-12-23T10:00:00.123Z"}
-// Each line is flushed at once, so a crash loses no event already recorded.
+// Lines are whole or absent: each is written with one call and at once, so a crash loses no
+// event already recorded; a write cut short (a full disk) is taken back at once, and a cut
+// last line that an earlier run left (a crash, a power loss) is repaired when the log is
+// opened, so that every line of the file parses.
 class LocalAnalytics : public AnalyticsClient {
  public:
   // Takes the data folder as it is now (DataFolder::Path()) when `folder` is empty.
@@ -36,6 +39,8 @@ class LocalAnalytics : public AnalyticsClient {
   void ProgressionEvent(ProgressionStatus status, const std::string& progression) override;
   // The log file, once known.
   const std::string& FilePath() const { return path_; }
+  // Where the cut last lines found at opening are set aside, one per line.
+  std::string CutLinesPath() const { return path_ + ".cut"; }
 
  private:
   bool ResolvePath();
@@ -45,6 +50,11 @@ class LocalAnalytics : public AnalyticsClient {
 
 // The event as one JSON line without the line end (time as given).
 std::string ProgressionEventJson(ProgressionStatus status, const std::string& progression, const std::string& utcTime);
+
+// Makes the file at `path` end with a whole line: a last line without its line end is given
+// one when it is whole JSON, else moved to `cutPath` (appended there as one line) and cut
+// off. False, with `error`, when the file cannot be mended; a missing file is fine.
+bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std::string& error);
 // The current UTC time as "YYYY-MM-DDThh:mm:ss.mmmZ".
 std::string UtcTimestamp();
 

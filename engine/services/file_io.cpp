@@ -1,11 +1,14 @@
 #include "engine/services/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -85,7 +88,8 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
     error = Reason("cannot open", path, err);
-    return err == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+    // A folder on the way that is a file: the file does not exist either.
+    return err == ENOENT || err == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kFailed;
   }
   if (!S_ISREG(st.st_mode)) {
     error = path + " is not a regular file";
@@ -151,9 +155,40 @@ bool RenameFile(const std::string& from, const std::string& to, std::string& err
   return true;
 }
 
+std::string TemporaryFileFor(const std::string& path) {
+  static std::atomic<unsigned long> counter{0};
+  return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string legacy = file.filename().string() + ".tmp";
+  const std::string prefix = legacy + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    bool stale = name == legacy;
+    if (!stale && name.rfind(prefix, 0) == 0) {
+      // The writer's process id follows the prefix; a process that no longer exists is stale.
+      const std::string rest = name.substr(prefix.size());
+      const long pid = std::strtol(rest.c_str(), nullptr, 10);
+#ifdef __EMSCRIPTEN__
+      // A page's files are its own (one program per page): any earlier writer has ended.
+      stale = pid > 0;
+#else
+      stale = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+    }
+    if (stale) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& error,
                            const std::function<bool()>& beforeRename) {
-  const std::string tmp = path + ".tmp";
+  const std::string tmp = TemporaryFileFor(path);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = Reason("cannot create", tmp, errno);

@@ -21,11 +21,22 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
 bool CreateDirectories(const std::string& path, std::string& error);
 
 // Replaces the file's content so that a crash or power loss at any moment leaves either the
-// old or the new content: writes "<path>.tmp" in the same folder, flushes it to disk, renames
-// it over `path` and flushes the folder. `beforeRename`, when set, runs between the flush and
-// the rename; returning false abandons the replacement there (used to simulate an interruption).
+// old or the new content: writes a temporary file of this writer's own in the same folder
+// (TemporaryFileFor), flushes it to disk, renames it over `path` and flushes the folder. Two
+// writers of one file never share a temporary file, so neither renames the other's half-written
+// one. `beforeRename`, when set, runs between the flush and the rename; returning false
+// abandons the replacement there (used to simulate an interruption).
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& error,
                            const std::function<bool()>& beforeRename = {});
+
+// "<path>.tmp.<process id>.<n>", a name no other writer (another process, or another call of
+// this one) uses at the same time.
+std::string TemporaryFileFor(const std::string& path);
+
+// Removes the temporary files of `path` that processes no longer running left behind (a crash
+// before the rename), and the plain "<path>.tmp" of earlier versions. Those of live processes
+// stay: they may be renamed into place at any moment.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 // Renames `from` to `to`, replacing `to`.
 bool RenameFile(const std::string& from, const std::string& to, std::string& error);

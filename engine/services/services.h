@@ -5,7 +5,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/services/analytics.h"
-#include "engine/services/haptics.h"
+#include "engine/platform/haptics.h"
 #include "engine/services/social.h"
 
 namespace engine {

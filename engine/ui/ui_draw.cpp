@@ -17,7 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/gl_current.h"
+#include "engine/platform/gl_current.h"
 #include "engine/ui/image.h"
 #include "engine/ui/overlay.h"
 #include "engine/ui/text.h"

@@ -7,14 +7,18 @@
 // receives the balls' powers in the same order as a whole-grid build. A row that no ball reaches
 // in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
-// point is one where the ball adds exactly nothing. Bone records are found only for the grid
-// points at the ends of crossing edges, by asking the balls that reached that row again in order.
+// point is one where the ball adds exactly nothing. Without skin, colours are summed into colour
+// layers beside the power. With skin, colours and bone records are found only for the grid points
+// at the ends of crossing edges, by asking the balls that reached that row again in order (the
+// bone records need that pass anyway, and it then costs little more to sum the colours in it).
 #include "metaball/core/metaball_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "metaball/core/metaball_point_records.h"
 #include "metaball/core/metaball_power_kernel.h"
 #include "metaball/core/metaball_surface.h"
 
@@ -57,7 +61,8 @@ bool WindowBound(float cells, int half, int lo, int hi, int& out) {
 }  // namespace
 
 struct MB::Workspace final : metaball_detail::LayerSource {
-  // The ring of field layers: power and the four colour channels, ny rows of `stride` floats each.
+  // The ring of field layers: power and, with colour layers, the four colour channels, ny rows of
+  // `stride` floats each.
   std::vector<float> power, color[4];
   std::vector<uint8_t> touched;  // per ring layer and row: zeroed and written by some ball
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
@@ -74,11 +79,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   };
   std::vector<BallRows> layerRows[kRing];
   std::vector<int32_t> rowStart[kRing], rowBalls[kRing];
-  // Bone records already found, for the two layers whose points vertices are being made on (a
-  // grid point is the end of up to six crossing edges).
-  mutable std::vector<PointBoneWeight> boneMemo[2];
-  mutable std::vector<uint8_t> boneKnown[2];
-  mutable int boneMemoLayer[2] = {-1, -1};
+  std::vector<metaball_detail::RecordBall> recordBalls;  // per ball, as the point records read it
+  // The wanted points of one row.
+  mutable std::vector<int> recordX;
+  mutable std::vector<float> recordPx;
+  mutable std::vector<Vec4> rowColors;
+  mutable std::vector<PointBoneWeight> rowBones;
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
@@ -86,14 +92,15 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   metaball_detail::GridSize grid;
   size_t stride = 0;
   bool withColor = false, withSkin = false;
+  bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
-    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(sharedColor) +
-               ::Bytes(windows) + ::Bytes(layerStart) + ::Bytes(layerBalls) + surface.Bytes();
-    for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
-    for (int r = 0; r < 2; ++r) b += ::Bytes(boneMemo[r]) + ::Bytes(boneKnown[r]);
+    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
+               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) +
+               ::Bytes(recordPx) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
+    for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
   }
@@ -107,7 +114,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int y = 0; y < ny; ++y) rows[y] = sharedPower.data();
-    if (withColor) {
+    if (colorLayers) {
       for (int c = 0; c < 4; ++c) {
         colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
         for (int y = 0; y < ny; ++y) colRows[c][y] = sharedColor.data();
@@ -119,7 +126,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     job.coordX = coord[0].data();
     job.coordY = cy;
     job.rows = rows;
-    if (withColor) {
+    if (colorLayers) {
       for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
     }
     job.originX = grid.origin.x;
@@ -153,7 +160,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         float* row = layer + y * stride;
         std::memset(row, 0, stride * sizeof(float));
         rows[y] = row;
-        if (withColor) {
+        if (colorLayers) {
           for (int c = 0; c < 4; ++c) {
             float* crow = color[c].data() + (slot * ny + y) * stride;
             std::memset(crow, 0, stride * sizeof(float));
@@ -200,40 +207,41 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     start[0] = 0;
   }
 
-  // The two strongest balls at a grid point, from the balls of its layer in order: the same
-  // powers, in the same order, as the field received.
-  PointBoneWeight BoneRecord(int x, int y, int z) const override {
-    const int m = z & 1;
-    const size_t layerPoints = static_cast<size_t>(grid.res[0]) * grid.res[1];
-    if (boneMemoLayer[m] != z) {
-      boneMemoLayer[m] = z;
-      Grow(boneMemo[m], layerPoints);
-      boneKnown[m].assign(layerPoints, 0);
-    }
-    const size_t i = x + static_cast<size_t>(grid.res[0]) * y;
-    if (!boneKnown[m][i]) {
-      boneKnown[m][i] = 1;
-      boneMemo[m][i] = FindBoneRecord(x, y, z);
-    }
-    return boneMemo[m][i];
-  }
-
-  PointBoneWeight FindBoneRecord(int x, int y, int z) const {
-    PointBoneWeight r;
-    const float px = coord[0][x], py = coord[1][y], pz = coord[2][z];
+  void FindPointRecords(int z, const uint64_t* wanted, int words,
+                        const metaball_detail::PointRecords& out) const override {
+    const int nx = grid.res[0], ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    const int32_t* balls = rowBalls[slot].data();
-    for (int32_t k = rowStart[slot][y]; k < rowStart[slot][y + 1]; ++k) {
-      const int32_t p = balls[k];
-      const BallWindow& win = windows[p];
-      if (x < win.lo[0] || x > win.hi[0]) continue;
-      const MetaballPointInfo& ball = (*points)[p];
-      const float dx = px - ball.center.x, dy = py - ball.center.y, dz = pz - ball.center.z;
-      const float power = metaball_detail::PowerAtSquaredDistance(dx * dx + dy * dy + dz * dz, ball.radius,
-                                                                  ball.density);
-      if (power > 0.f) metaball_detail::AddBoneWeight(r, power, p);
+    Grow(recordX, static_cast<size_t>(nx) + 4);
+    Grow(recordPx, static_cast<size_t>(nx) + 4);
+    Grow(rowColors, static_cast<size_t>(nx));
+    Grow(rowBones, static_cast<size_t>(nx));
+    metaball_detail::RecordRow row;
+    row.xs = recordX.data();
+    row.px = recordPx.data();
+    row.pz = coord[2][z];
+    for (int y = 0; y < ny; ++y) {
+      const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
+      int n = 0;
+      for (int w = 0; w < words; ++w) {
+        for (uint64_t m = bits[w]; m; m &= m - 1) {
+          const int x = (w << 6) + __builtin_ctzll(m);
+          recordX[n] = x;
+          recordPx[n] = coord[0][x];
+          ++n;
+        }
+      }
+      if (n == 0) continue;
+      row.n = n;
+      row.py = coord[1][y];
+      metaball_detail::FindRowRecords(recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y],
+                                      rowStart[slot][y + 1] - rowStart[slot][y], row,
+                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr);
+      const size_t base = static_cast<size_t>(nx) * y;
+      for (int i = 0; i < n; ++i) {
+        if (out.colors) out.colors[base + recordX[i]] = rowColors[i];
+        if (out.bones) out.bones[base + recordX[i]] = rowBones[i];
+      }
     }
-    return r;
   }
 };
 
@@ -283,7 +291,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.stride = stride;
   w.withColor = withColor;
   w.withSkin = withSkin;
-  w.boneMemoLayer[0] = w.boneMemoLayer[1] = -1;  // nothing found yet in this build
+  w.colorLayers = withColor && !withSkin;
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {
@@ -295,7 +303,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   Grow(w.touched, kRing * static_cast<size_t>(ny));
   Grow(w.powerRows, rows);
   w.sharedPower.assign(stride, 0.f);
-  if (withColor) {
+  if (w.colorLayers) {
     for (int c = 0; c < 4; ++c) {
       Grow(w.color[c], ringFloats);
       Grow(w.colorRows[c], rows);
@@ -305,6 +313,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
 
   // Each ball's window, then the balls of each layer in ball order.
   Grow(w.windows, points.size());
+  if (withSkin) Grow(w.recordBalls, points.size());
   w.layerStart.assign(nz + 1, 0);
   for (size_t p = 0; p < points.size(); ++p) {
     const MetaballPointInfo& ball = points[p];
@@ -319,6 +328,14 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     if (!valid || win.lo[0] > win.hi[0] || win.lo[1] > win.hi[1]) win.lo[2] = 1, win.hi[2] = 0;
     win.clip = ball.radius > 0.f && ball.radius < 1e18f;
     win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
+    if (withSkin) {
+      metaball_detail::RecordBall& r = w.recordBalls[p];
+      r.cx = ball.center.x, r.cy = ball.center.y, r.cz = ball.center.z;
+      r.radius = ball.radius, r.density = ball.density;
+      r.color[0] = ball.baseColor.x, r.color[1] = ball.baseColor.y, r.color[2] = ball.baseColor.z;
+      r.x0 = win.lo[0], r.x1 = win.hi[0];
+      r.reach2 = win.clip ? win.reach2 : std::numeric_limits<float>::infinity();
+    }
     for (int z = win.lo[2]; z <= win.hi[2]; ++z) ++w.layerStart[z + 1];
   }
   for (int z = 0; z < nz; ++z) w.layerStart[z + 1] += w.layerStart[z];
@@ -346,7 +363,8 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   in.uDir = uDir;
   in.vDir = vDir;
   in.uvOffset = uvOffset;
-  if (withColor) {
+  in.withColor = withColor;
+  if (w.colorLayers) {
     for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
   }
   in.withSkin = withSkin;

@@ -191,6 +191,22 @@ class MetaballBuilder {
   // 0 at and beyond the radius.
   static float CalcPower(const Vec3& relativePos, float radius, float density);
 
+  // The settings of a mesh build from cells, each with the default a seed starts from: iso level
+  // 0.15, cells of 0.2, uv along X and Y with no offset, no fixed bounds, no colours. A caller
+  // sets only what it changes and hands the whole to the short forms of the entry points.
+  struct MeshDefinition {
+    float powerThreshold = 0.15f;
+    float gridCellSize = 0.2f;
+    Vec3 uDir{1.f, 0.f, 0.f};
+    Vec3 vDir{0.f, 1.f, 0.f};
+    Vec3 uvOffset{0.f};
+    bool bReverse = false;
+    std::optional<engine::Bounds> fixedBounds;
+    bool bAutoGridSize = false;
+    float autoGridQuarity = 0.2f;
+    bool withColor = false;
+  };
+
   // Mesh from cells; returns an error text when the grid would be too large (out_mesh then holds an
   // empty mesh), nothing on success.
   std::optional<std::string> CreateMesh(MetaballCellClusterInterface& rootCell, float powerThreshold,
@@ -199,6 +215,9 @@ class MetaballBuilder {
                                         const std::optional<engine::Bounds>& fixedBounds = std::nullopt,
                                         bool bAutoGridSize = false, float autoGridQuarity = 0.2f,
                                         bool withColor = false);
+  // The same with the settings in one definition.
+  std::optional<std::string> CreateMesh(MetaballCellClusterInterface& rootCell, const MeshDefinition& definition,
+                                        std::shared_ptr<engine::Mesh>& out_mesh);
   // Flattens the cells into ball records (visiting order) and the box around them, which always
   // includes the model-space origin.
   void AnalyzeCellCluster(MetaballCellClusterInterface& cellCluster, engine::Bounds& bounds,

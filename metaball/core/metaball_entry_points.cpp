@@ -141,3 +141,10 @@ std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterf
   out_mesh = mesh;
   return refusal;
 }
+
+std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterface& rootCell,
+                                                       const MeshDefinition& d,
+                                                       std::shared_ptr<engine::Mesh>& out_mesh) {
+  return CreateMesh(rootCell, d.powerThreshold, d.gridCellSize, d.uDir, d.vDir, d.uvOffset, out_mesh, d.bReverse,
+                    d.fixedBounds, d.bAutoGridSize, d.autoGridQuarity, d.withColor);
+}

@@ -171,9 +171,10 @@ struct Extractor {
   size_t vertexCount = 0;
   size_t triCount = 0;
   size_t pendingCount = 0;
+  int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
-  VertexBatchParams wideParams;
+  VertexBatchParams wideParams;  // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -186,18 +187,25 @@ struct Extractor {
     Grow(s.edgeVertex, 2 * layerSize);
     // Room for every edge of a layer, so noting one needs no check.
     Grow(s.pending, layerSize);
+    const size_t layerPoints = static_cast<size_t>(nx) * ny;
+    const bool recordColor = in.withColor && !in.colorRows[0];
+    if (recordColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
+    for (int m = 0; m < 2; ++m) {
+      if (recordColor) Grow(s.pointColor[m], layerPoints);
+      if (in.withSkin) Grow(s.pointBone[m], layerPoints);
+    }
+    wideParams.threshold = T;
+    wideParams.gradientMin = kGradientNormalizeMin;
+    wideParams.normalMin = kNormalEpsilon;
+    for (int a = 0; a < 3; ++a) {
+      wideParams.uDir[a] = in.uDir[a];
+      wideParams.vDir[a] = in.vDir[a];
+      wideParams.uvOffset[a] = in.uvOffset[a];
+    }
+    wideParams.reverse = in.bReverse;
+    wideParams.withColor = in.withColor;
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
       wide = kEightWideVertexBatch;
-      wideParams.threshold = T;
-      wideParams.gradientMin = kGradientNormalizeMin;
-      wideParams.normalMin = kNormalEpsilon;
-      for (int a = 0; a < 3; ++a) {
-        wideParams.uDir[a] = in.uDir[a];
-        wideParams.vDir[a] = in.vDir[a];
-        wideParams.uvOffset[a] = in.uvOffset[a];
-      }
-      wideParams.reverse = in.bReverse;
-      wideParams.withColor = in.colorRows[0] != nullptr;
     }
   }
 
@@ -359,6 +367,34 @@ struct Extractor {
     gz = in.powerRows[row + ny][x] - in.powerRows[row - ny][x];
   }
 
+  // The records of every point of layer z at the end of an edge whose ends lie on different sides
+  // (all the crossing edges, and some more), from the source.
+  void FindPointRecords(int z) {
+    if (z >= nz || recordLayer[z & 1] == z) return;
+    recordLayer[z & 1] = z;
+    uint64_t* wanted = s.wanted.data();
+    const uint64_t lastWord = nx % 64 ? (uint64_t{1} << (nx % 64)) - 1 : ~uint64_t{0};
+    for (int y = 0; y < ny; ++y) {
+      const uint64_t* I = Bits(y, z);
+      const uint64_t* near[4] = {y > 0 ? Bits(y - 1, z) : nullptr, y + 1 < ny ? Bits(y + 1, z) : nullptr,
+                                 z > 0 ? Bits(y, z - 1) : nullptr, z + 1 < nz ? Bits(y, z + 1) : nullptr};
+      uint64_t carry = 0;  // the top bit of the previous word's +X differences
+      for (int w = 0; w < nw; ++w) {
+        const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
+        uint64_t bits = plusX | (plusX << 1) | carry;
+        carry = plusX >> 63;
+        for (const uint64_t* n : near) {
+          if (n) bits |= I[w] ^ n[w];
+        }
+        wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
+      }
+    }
+    PointRecords out;
+    if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
+    if (in.withSkin) out.bones = s.pointBone[z & 1].data();
+    in.source->FindPointRecords(z, wanted, W, out);
+  }
+
   // Vertices in batches: the inputs of a batch are gathered into one array per quantity, then a
   // plain loop over those arrays computes every attribute.
   static constexpr int kBatch = kVertexBatch;
@@ -387,72 +423,25 @@ struct Extractor {
       }
       RawGradient(e.x, e.y, e.z, ra, B.gax[i], B.gay[i], B.gaz[i]);
       RawGradient(x1, y1, z1, rb, B.gbx[i], B.gby[i], B.gbz[i]);
-      if (withColor) {
+      if (withColor && in.colorRows[0]) {
         for (int c = 0; c < 4; ++c) {
           B.ca[c][i] = in.colorRows[c][ra][e.x];
           B.cb[c][i] = in.colorRows[c][rb][x1];
+        }
+      } else if (withColor) {
+        const Vec4& ca = s.pointColor[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
+        const Vec4& cb = s.pointColor[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
+        for (int c = 0; c < 4; ++c) {
+          B.ca[c][i] = ca[c];
+          B.cb[c][i] = cb[c];
         }
       }
     }
   }
 
   void Compute(Batch& B, int n, bool withColor) const {
-    int i = wide ? wide(B, wideParams, n) : 0;
-#if defined(__SSE2__)
-    const __m128 T4 = _mm_set1_ps(T), one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
-    const __m128 gradMin = _mm_set1_ps(kGradientNormalizeMin), normalMin = _mm_set1_ps(kNormalEpsilon);
-    const __m128 ux = _mm_set1_ps(in.uDir.x), uy = _mm_set1_ps(in.uDir.y), uz = _mm_set1_ps(in.uDir.z);
-    const __m128 vx = _mm_set1_ps(in.vDir.x), vy = _mm_set1_ps(in.vDir.y), vz = _mm_set1_ps(in.vDir.z);
-    const __m128 ox = _mm_set1_ps(in.uvOffset.x), oy = _mm_set1_ps(in.uvOffset.y), oz = _mm_set1_ps(in.uvOffset.z);
-    // Negation flips the sign bit only.
-    const __m128 flip = in.bReverse ? zero : _mm_set1_ps(-0.f);
-    auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
-    auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-    };
-    auto lerp = [](__m128 t, __m128 ta, __m128 b, __m128 a) { return _mm_add_ps(_mm_mul_ps(t, b), _mm_mul_ps(ta, a)); };
-    // A grid point's gradient scaled to unit length where it is long enough, else left as it is.
-    auto unitGradient = [&](const float* gx, const float* gy, const float* gz, __m128& x, __m128& y, __m128& z) {
-      x = _mm_load_ps(gx + i), y = _mm_load_ps(gy + i), z = _mm_load_ps(gz + i);
-      const __m128 len2 = dot(x, y, z, x, y, z);
-      const __m128 len = _mm_sqrt_ps(len2), longEnough = _mm_cmpgt_ps(len2, gradMin);
-      x = select(longEnough, _mm_div_ps(x, len), x);
-      y = select(longEnough, _mm_div_ps(y, len), y);
-      z = select(longEnough, _mm_div_ps(z, len), z);
-    };
-    for (; i + 4 <= n; i += 4) {
-      const __m128 pa = _mm_load_ps(B.pa + i), pb = _mm_load_ps(B.pb + i);
-      const __m128 t = _mm_div_ps(_mm_sub_ps(T4, pa), _mm_sub_ps(pb, pa));
-      const __m128 ta = _mm_sub_ps(one, t);
-      _mm_store_ps(B.t + i, t);
-      const __m128 X = lerp(t, ta, _mm_load_ps(B.bx + i), _mm_load_ps(B.ax + i));
-      const __m128 Y = lerp(t, ta, _mm_load_ps(B.by + i), _mm_load_ps(B.ay + i));
-      const __m128 Z = lerp(t, ta, _mm_load_ps(B.bz + i), _mm_load_ps(B.az + i));
-      _mm_store_ps(B.px + i, X);
-      _mm_store_ps(B.py + i, Y);
-      _mm_store_ps(B.pz + i, Z);
-      const __m128 wx = _mm_add_ps(X, ox), wy = _mm_add_ps(Y, oy), wz = _mm_add_ps(Z, oz);
-      _mm_store_ps(B.u + i, dot(wx, wy, wz, ux, uy, uz));
-      _mm_store_ps(B.v + i, dot(wx, wy, wz, vx, vy, vz));
-      __m128 gax, gay, gaz, gbx, gby, gbz;
-      unitGradient(B.gax, B.gay, B.gaz, gax, gay, gaz);
-      unitGradient(B.gbx, B.gby, B.gbz, gbx, gby, gbz);
-      const __m128 nx0 = lerp(t, ta, gbx, gax), ny0 = lerp(t, ta, gby, gay), nz0 = lerp(t, ta, gbz, gaz);
-      const __m128 ln = _mm_sqrt_ps(dot(nx0, ny0, nz0, nx0, ny0, nz0));
-      const __m128 kn = _mm_cmpgt_ps(ln, normalMin);
-      _mm_store_ps(B.nx + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nx0, ln)), flip));
-      _mm_store_ps(B.ny + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(ny0, ln)), flip));
-      _mm_store_ps(B.nz + i, _mm_xor_ps(_mm_and_ps(kn, _mm_div_ps(nz0, ln)), flip));
-      if (withColor) {
-        const __m128 w = lerp(t, ta, _mm_load_ps(B.cb[3] + i), _mm_load_ps(B.ca[3] + i));
-        const __m128 white = _mm_cmple_ps(w, zero);
-        for (int c = 0; c < 3; ++c) {
-          const __m128 wc = lerp(t, ta, _mm_load_ps(B.cb[c] + i), _mm_load_ps(B.ca[c] + i));
-          _mm_store_ps(B.col[c] + i, select(white, one, _mm_div_ps(wc, w)));
-        }
-      }
-    }
-#endif
+    int i = wide ? wide(B, wideParams, 0, n) : 0;
+    if (kFourWideVertexBatch) i = kFourWideVertexBatch(B, wideParams, i, n);
     for (; i < n; ++i) {
       const float t = (T - B.pa[i]) / (B.pb[i] - B.pa[i]);
       const float ta = 1.f - t;
@@ -476,11 +465,16 @@ struct Extractor {
   }
 
   // Attributes of the layer's noted vertices, written after the vertices made so far.
-  void MakeVertices() {
+  void MakeVertices(int z) {
     const size_t n0 = vertexCount, V = vertexCount + pendingCount;
     if (pendingCount == 0) return;
-    const bool withColor = in.colorRows[0] != nullptr;
+    const bool withColor = in.withColor;
     const bool withSkin = in.withSkin;
+    const bool recordColor = withColor && !in.colorRows[0];
+    if (recordColor || withSkin) {
+      FindPointRecords(z);
+      FindPointRecords(z + 1);
+    }
     Grow(s.positions, V);
     Grow(s.uv, V);
     Grow(s.normals, V);
@@ -508,7 +502,8 @@ struct Extractor {
           const SurfaceScratch::PendingVertex& e = s.pending[first + i];
           const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
           s.boneWeights[n0 + first + i] =
-              MergeBoneWeights(in.source->BoneRecord(e.x, e.y, e.z), in.source->BoneRecord(x1, y1, z1), B.t[i]);
+              MergeBoneWeights(s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y],
+                               s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1], B.t[i]);
         }
       }
     }
@@ -517,7 +512,7 @@ struct Extractor {
 
   void ProcessLayer(int z) {
     EnumerateLayer(z);
-    MakeVertices();
+    MakeVertices(z);
     if (z > 0) TrianglesOfLayer(z - 1);
   }
 
@@ -557,7 +552,8 @@ size_t SurfaceScratch::Bytes() const {
              colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
              triangles.capacity() * sizeof(uint32_t);
   for (const auto& t : caseOff) b += t.capacity() * sizeof(int32_t);
-  return b;
+  for (int m = 0; m < 2; ++m) b += pointColor[m].capacity() * sizeof(Vec4) + pointBone[m].capacity() * sizeof(PointBoneWeight);
+  return b + wanted.capacity() * sizeof(uint64_t);
 }
 
 void SurfaceScratch::Release() { *this = SurfaceScratch(); }
@@ -570,7 +566,7 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   if (V <= 3) ex.triCount = 0;
   TakePrefix(mesh.vertices, s.positions, V);
   TakePrefix(mesh.uv, s.uv, V);
-  if (in.colorRows[0]) {
+  if (in.withColor) {
     TakePrefix(mesh.colors, s.colors, V);
   } else {
     mesh.colors.clear();
@@ -590,7 +586,8 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   mesh.MarkChanged();
   s.lastNeed = V * (sizeof(Vec3) * 2 + sizeof(Vec2) + sizeof(engine::Color) + sizeof(engine::BoneWeight)) +
                ex.triCount * sizeof(uint32_t) + ex.layerSize * (2 * sizeof(uint32_t) + sizeof(SurfaceScratch::PendingVertex)) +
-               4 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t);
+               5 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t) +
+               2 * static_cast<size_t>(in.nx) * in.ny * (sizeof(Vec4) + sizeof(PointBoneWeight));
 }
 
 void WriteEmptyMesh(engine::Mesh& mesh) {

@@ -94,16 +94,26 @@ inline engine::Color AverageColor(const Vec4& w) {
   return engine::Color{w.x / w.w, w.y / w.w, w.z / w.w, 1.f};
 }
 
+// What a grid point gives the vertices at its edge ends: the colour sum of the balls that reach it
+// (red, green and blue each times the power, then the power) and its bone record.
+struct PointRecords {
+  Vec4* colors = nullptr;           // null: no colours wanted
+  PointBoneWeight* bones = nullptr;  // null: no bone records wanted
+};
+
 // Where the field comes from: the ball build makes each z-layer of power (and colour) just before
-// the extraction needs it, in a ring of a few layers, and finds bone records by asking the balls.
+// the extraction needs it, in a ring of a few layers, and finds point records by asking the balls
+// again.
 class LayerSource {
  public:
   virtual ~LayerSource() = default;
   // Fills point layer z and points its rows in SurfaceInput's row tables at it. Called for z = 0,
   // 1, 2, ... in order; layers up to three below z stay readable.
   virtual void ProduceLayer(int z) = 0;
-  // The bone record of grid point (x, y, z), for a point of a layer that is still readable.
-  virtual PointBoneWeight BoneRecord(int x, int y, int z) const = 0;
+  // The records of the points of layer z whose bit is set in `wanted` (row y's bits start at
+  // wanted[y * words]), written at index x + nx * y of the lists in `out`; for a layer that is
+  // still readable. Other entries are left as they are.
+  virtual void FindPointRecords(int z, const uint64_t* wanted, int words, const PointRecords& out) const = 0;
 };
 
 // The grid as rows of x-consecutive values; row r = y + ny * z. Rows that no ball reached may all
@@ -122,7 +132,8 @@ struct SurfaceInput {
   Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
   // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
   const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
-  bool withSkin = false;         // bone weights from the source's bone records
+  bool withColor = false;         // vertex colours: from the colour rows, else from the point records
+  bool withSkin = false;          // bone weights from the source's point records
   LayerSource* source = nullptr;  // null: every row is readable from the start
 };
 
@@ -147,6 +158,11 @@ struct SurfaceScratch {
   // by caseOffNy points per layer).
   std::vector<int32_t> caseOff[2];
   int caseOffNx = 0, caseOffNy = 0;
+  // Point records of two point layers (by parity), for the points at crossing edge ends, and the
+  // bits of the points wanted in the layer being asked for.
+  std::vector<Vec4> pointColor[2];
+  std::vector<PointBoneWeight> pointBone[2];
+  std::vector<uint64_t> wanted;
 
   size_t Bytes() const;
   // What the last extraction needed of it.
@@ -164,7 +180,7 @@ inline bool ShouldRelease(size_t kept, size_t neededByLastBuild) {
 }
 
 // Threshold pass, gradient normals, vertices and triangles, written into `mesh` in this order:
-// vertices, uv, colours (with colour rows), normals, triangles (reversed as a whole with bReverse),
+// vertices, uv, colours (with colour), normals, triangles (reversed as a whole with bReverse),
 // bone weights (with skin). Lists that were not asked for are emptied; bind poses stay.
 void ExtractSurface(const SurfaceInput& in, SurfaceScratch& scratch, engine::Mesh& mesh);
 

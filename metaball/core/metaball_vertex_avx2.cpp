@@ -1,5 +1,5 @@
 // The eight-wide vertex attribute pass (AVX2). Same operations, in the same order, as the
-// four-wide pass in metaball_surface.cpp.
+// four-wide pass in metaball_vertex_sse2.cpp.
 #include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__AVX2__)
@@ -28,7 +28,7 @@ inline void UnitGradient(const float* gx, const float* gy, const float* gz, __m2
   z = Select(longEnough, _mm256_div_ps(z, len), z);
 }
 
-int ComputeBatch8(VertexBatch& B, const VertexBatchParams& p, int n) {
+int ComputeBatch8(VertexBatch& B, const VertexBatchParams& p, int i, int n) {
   const __m256 T8 = _mm256_set1_ps(p.threshold), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256 gradMin = _mm256_set1_ps(p.gradientMin), normalMin = _mm256_set1_ps(p.normalMin);
   const __m256 ux = _mm256_set1_ps(p.uDir[0]), uy = _mm256_set1_ps(p.uDir[1]), uz = _mm256_set1_ps(p.uDir[2]);
@@ -36,7 +36,6 @@ int ComputeBatch8(VertexBatch& B, const VertexBatchParams& p, int n) {
   const __m256 ox = _mm256_set1_ps(p.uvOffset[0]), oy = _mm256_set1_ps(p.uvOffset[1]), oz = _mm256_set1_ps(p.uvOffset[2]);
   // Negation flips the sign bit only.
   const __m256 flip = p.reverse ? zero : _mm256_set1_ps(-0.f);
-  int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256 pa = _mm256_load_ps(B.pa + i), pb = _mm256_load_ps(B.pb + i);
     const __m256 t = _mm256_div_ps(_mm256_sub_ps(T8, pa), _mm256_sub_ps(pb, pa));

@@ -1,8 +1,8 @@
 #pragma once
 // A batch of surface vertices in the form the attribute pass computes them: one array per
-// quantity. The batch is gathered by the surface pass; its attributes are computed four wide
-// there, or eight wide by the AVX2 file, with the same correctly rounded operations in the same
-// order, so both give the same bits.
+// quantity. The batch is gathered by the surface pass; its attributes are computed eight wide (AVX2
+// file), four wide (SSE2 file) or one at a time (surface pass), with the same correctly rounded
+// operations in the same order, so all give the same bits.
 //
 // Included by the AVX2 file: plain records only, nothing inline with external linkage.
 
@@ -33,12 +33,14 @@ struct VertexBatchParams {
   bool withColor = false;
 };
 
-// Computes the attributes of the first vertices of the batch in groups of eight and returns how
-// many it did (a multiple of eight, at most n); the caller does the rest.
-using VertexBatchComputer = int (*)(VertexBatch& b, const VertexBatchParams& p, int n);
+// Computes the attributes of vertices first, first + 1, ... of the batch in whole groups of its
+// width while they lie below n, and returns where it stopped; the caller does the rest.
+using VertexBatchComputer = int (*)(VertexBatch& b, const VertexBatchParams& p, int first, int n);
 
 // The eight-wide computer, or null where the compiler cannot build it. Use it only where the
 // eight-wide power kernel is the active one (the processor then runs it).
 extern const VertexBatchComputer kEightWideVertexBatch;
+// The four-wide computer, or null where the compiler cannot build it.
+extern const VertexBatchComputer kFourWideVertexBatch;
 
 }  // namespace metaball_detail

@@ -91,3 +91,13 @@ std::optional<std::string> CreateMeshWithSkeleton(MetaballBuilder& builder, Skin
   out_bones = bones;
   return refusal;
 }
+
+std::optional<std::string> CreateMeshWithSkeleton(MetaballBuilder& builder, SkinnedMetaballCell& rootCell,
+                                                  Transform* root, const MetaballBuilder::MeshDefinition& d,
+                                                  std::shared_ptr<engine::Mesh>& out_mesh,
+                                                  std::vector<Transform*>& out_bones,
+                                                  const engine::Template<MetaballCellObject>& cellObjTemplate) {
+  return CreateMeshWithSkeleton(builder, rootCell, root, d.powerThreshold, d.gridCellSize, d.uDir, d.vDir,
+                                d.uvOffset, out_mesh, out_bones, cellObjTemplate, d.bReverse, d.fixedBounds,
+                                d.bAutoGridSize, d.autoGridQuarity, d.withColor);
+}

@@ -26,6 +26,13 @@ std::optional<std::string> CreateMeshWithSkeleton(
     const engine::Template<MetaballCellObject>& cellObjTemplate = {}, bool bReverse = false,
     const std::optional<engine::Bounds>& fixedBounds = std::nullopt, bool bAutoGridSize = false,
     float autoGridQuarity = 0.2f, bool withColor = false);
+// The same with the build settings in one definition.
+std::optional<std::string> CreateMeshWithSkeleton(MetaballBuilder& builder, SkinnedMetaballCell& rootCell,
+                                                  engine::Transform* root,
+                                                  const MetaballBuilder::MeshDefinition& definition,
+                                                  std::shared_ptr<engine::Mesh>& out_mesh,
+                                                  std::vector<engine::Transform*>& out_bones,
+                                                  const engine::Template<MetaballCellObject>& cellObjTemplate = {});
 
 // Walks the tree in pre-order: grows the box as the builder's AnalyzeCellCluster does, makes the
 // cell's bone (a clone of the template, given the cell, or a new empty object) named "Bone" or

@@ -15,12 +15,12 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "game/game_logic.h"
 #include "level/generate_level.h"
 #include "player/player.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

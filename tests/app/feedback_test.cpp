@@ -15,7 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/particle_system.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "game/game_logic.h"
 #include "player/player.h"

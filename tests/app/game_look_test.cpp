@@ -19,7 +19,7 @@
 #include "engine/render/app_runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"

@@ -8,7 +8,7 @@
 #include "app/tuning.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/overlay.h"
 #include "player/player.h"

@@ -11,7 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
 #include "engine/render/renderer.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
 

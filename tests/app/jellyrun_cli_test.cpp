@@ -189,6 +189,42 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
   EXPECT_FALSE(fs::exists(Path("data") + "/Save/Save.save"));
 }
 
+// Values that would hang the run, fall back to the player's real folder or be changed without
+// a word are refused, naming the accepted range in short numbers.
+TEST_F(JellyrunCli, OptionValuesOutOfRangeAreRefusedNamingTheRange) {
+  const std::string data = " --data-dir " + Path("data");
+  const std::string shot = " --screenshot " + Path("x.png");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--headless --frames 1 --data-dir ''", "empty"},
+      {"--headless --frames 1 --data-dir '   '", "empty"},
+      {"--headless" + shot + " --at nan" + data, "from 0 to 600"},
+      {"--headless" + shot + " --at 1e30" + data, "from 0 to 600"},
+      {"--headless" + shot + " --at 600.5" + data, "from 0 to 600"},
+      {"--headless" + shot + " --at -1" + data, "from 0 to 600"},
+      {"--headless --frames 1 --stats-every nan" + data, "greater than 0"},
+      {"--headless --frames 1 --stats-every 0" + data, "greater than 0"},
+      {"--headless --frames 1 --stats-every inf" + data, "greater than 0"},
+      {"--headless --frames 1 --seed 9223372036854775808" + data, "from 0 to 9223372036854775807"},
+      {"--headless --frames 1 --seed 99999999999999999999" + data, "from 0 to 9223372036854775807"},
+      {"--headless --frames 1 --seed -1" + data, "from 0 to 9223372036854775807"},
+      {"--headless --frames 1 --level 1000001" + data, "1000000"},
+  };
+  // A blank folder must not fall back to the default folder under HOME.
+  const std::string home = "HOME=" + Path("home") + " XDG_DATA_HOME=";
+  for (const Case& c : cases) {
+    const RunResult run = RunJellyrun(c.arguments, home);
+    EXPECT_TRUE(Exited(run, 2)) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_LT(run.output.size(), 400u) << run.output;  // no bound printed as hundreds of digits
+  }
+  EXPECT_FALSE(fs::exists(Path("home")));
+  EXPECT_FALSE(fs::exists(Path("data") + "/Save"));
+}
+
 TEST_F(JellyrunCli, AutopilotRunsOverManySeedsNeverRefuseTheSurfaceBuild) {
   for (int seed = 1; seed <= 8; ++seed) {
     const RunResult run = RunJellyrun("--headless --no-render --autoplay --levels 1 --seed " + std::to_string(seed) +

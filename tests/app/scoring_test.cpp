@@ -21,13 +21,13 @@
 #include "engine/audio/audio_device.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "game/game_logic.h"
 #include "game/player_progress.h"
 #include "game/progress_store.h"
 #include "game/save_system.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -72,10 +72,8 @@ TEST_F(ScoringTest, AWonLevelPaysCoinsKeepsItsStarsAndShowsThemOnTheCard) {
   EXPECT_GE(score.stars, 1);
   EXPECT_GT(score.coins, 10);
   EXPECT_EQ(SaveSystem::ins->save.money, score.coins);
-  EXPECT_EQ(savecodec::DecodeFile(ReadFile(dir_.Path() + "/Save/Save.save"), SaveSystem::ins->secret,
-                                  SaveSystem::ins->addSecret)
-                .money,
-            score.coins);
+  const SaveKey key = ResolveSaveKey();
+  EXPECT_EQ(savecodec::DecodeFile(ReadFile(dir_.Path() + "/Save/Save.save"), key.Key(), key.Iv()).money, score.coins);
   EXPECT_EQ(progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json")).Stars(1), score.stars);
   const content::Hud& hud = *game_.hud;
   EXPECT_EQ(hud.successCoins->text.rfind("+" + std::to_string(score.coins) + " coins", 0), 0u) << hud.successCoins->text;

@@ -7,11 +7,68 @@
 #include <fstream>
 
 #include "app/scene/difficulty.h"
+#include "app/tuning_copy.h"
+#include "app/tuning_places.h"
 #include "engine/core/error.h"
+#include "game/game_logic.h"
+#include "level/enemy_frame.h"
+#include "level/generate_level.h"
+#include "player/jelly.h"
 #include "player/player.h"
-#include "services/temp_dir.h"
+#include "player/static_metaball_seed.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using namespace tuning_place;
+
+// A value other than `v`, of its type (a share above one half goes down, so it stays a share).
+float Other(float v) { return v > 0.5f ? v * 0.5f : v + 0.5f; }
+int Other(int v) { return v + 1; }
+bool Other(bool v) { return !v; }
+
+// A component's own default for a member that a tuning value applies to is the tuning default.
+template <class Value, class Place>
+void ExpectComponentDefault(const char* name, const Value& value, const Place& place) {
+  if constexpr (IsOnto<Place>::value || IsStartOf<Place>::value) {
+    const typename Place::Component component;
+    EXPECT_EQ(component.*(place.member), value) << name;
+  }
+}
+
+// After CopyTuning a member placed Onto holds the tuning's value, whatever it is.
+template <class Value, class Place>
+void ExpectCopied(const char* name, const Value& value, const Place& place) {
+  if constexpr (IsOnto<Place>::value) {
+    typename Place::Component component;
+    Tuning changed;
+    changed.Apply(nlohmann::json{{name, Other(value)}});
+    CopyTuning(changed, component);
+    EXPECT_EQ(component.*(place.member), Other(value)) << name;
+  }
+}
+
+TEST(Tuning, ComponentDefaultsAgreeWithTheTable) {
+  const Tuning t;
+#define EXPECT_DEFAULT(name, type, value, bounds, where) ExpectComponentDefault(#name, t.name, where);
+  JELLYRUN_TUNING_VALUES(EXPECT_DEFAULT)
+#undef EXPECT_DEFAULT
+}
+
+TEST(Tuning, EveryValuePlacedOntoAComponentIsCopiedThere) {
+  const Tuning t;
+#define EXPECT_COPIED(name, type, value, bounds, where) ExpectCopied(#name, t.name, where);
+  JELLYRUN_TUNING_VALUES(EXPECT_COPIED)
+#undef EXPECT_COPIED
+}
+
+// Every default lies within its bounds, and a file of all values reads back to the same values.
+TEST(Tuning, TheDefaultsMakeAValidFile) {
+  Tuning read;
+  read.forwardSpeed = 3.f;
+  ASSERT_NO_THROW(read.Apply(Tuning{}.ToJson()));
+  EXPECT_EQ(read.ToJson(), Tuning{}.ToJson());
+}
 
 TEST(Tuning, OverridesOnlyTheNamedValues) {
   Tuning tuning;
@@ -95,11 +152,10 @@ TEST(Tuning, FileErrorsNameTheFile) {
 TEST(Tuning, ClassicFileRestoresTheOriginalRules) {
   Tuning classic;
   classic.ApplyFile(std::string(JELLYRUN_TUNING_DIR) + "/classic.json");
-  const Player original;  // the component's own values are the original rules
-  EXPECT_EQ(classic.hitGraceSeconds, original.hitGraceSeconds);
-  EXPECT_EQ(classic.hitMaxShare, original.hitMaxShare);
-  EXPECT_EQ(classic.hitTakesChildren, original.hitTakesChildren);
-  EXPECT_EQ(classic.hitCostGrowsWithVolume, original.hitCostGrowsWithVolume);
+  EXPECT_EQ(classic.hitGraceSeconds, 0.f);
+  EXPECT_EQ(classic.hitMaxShare, 1.f);
+  EXPECT_TRUE(classic.hitTakesChildren);
+  EXPECT_TRUE(classic.hitCostGrowsWithVolume);
   EXPECT_FALSE(classic.sameRoadOnRetry);
   for (int level : {1, 16, 30, 200}) {
     const LevelDifficulty d = DifficultyForLevel(classic, level);

@@ -1,9 +1,9 @@
 // The follow camera, the orbit and the self-removing effect.
 #include <gtest/gtest.h>
 
-#include "app/demo/far_camera.h"
-#include "app/demo/hit_ps_control.h"
-#include "app/demo/orbital_move.h"
+#include "demo/far_camera.h"
+#include "demo/hit_ps_control.h"
+#include "demo/orbital_move.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/particle_system.h"

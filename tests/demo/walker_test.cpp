@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/demo/demo_parts.h"
-#include "app/demo/fp_control.h"
-#include "app/demo/weapon.h"
+#include "demo/demo_parts.h"
+#include "demo/fp_control.h"
+#include "demo/weapon.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/transform.h"
 

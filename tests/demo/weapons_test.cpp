@@ -2,9 +2,9 @@
 // added balls.
 #include <gtest/gtest.h>
 
-#include "app/demo/dungeon_control.h"
-#include "app/demo/dungeon_seed.h"
-#include "app/demo/weapon.h"
+#include "demo/dungeon_control.h"
+#include "demo/dungeon_seed.h"
+#include "demo/weapon.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/clip_generator.h"
 #include "engine/core/transform.h"

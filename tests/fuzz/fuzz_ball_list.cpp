@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ball_list.h"
+#include "tools/ball_list.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_grid_plan.h"
 

@@ -9,7 +9,7 @@
 #include "game/convert_format.h"
 #include "game/fps.h"
 #include "game/sort.h"
-#include "decimal_comma_locale.h"
+#include "support/decimal_comma_locale.h"
 
 TEST(ConvertFormat, MagnitudesAndDecimals) {
   struct Case {

@@ -14,7 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -28,7 +28,7 @@
 #include "player/joystick1.h"
 #include "player/player.h"
 #include "player/slot.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace flow_test {
 
@@ -130,6 +130,11 @@ struct FlowScene {
     player = blob->AddComponent<Player>();
     player->playerGo = blob;
     player->playerT = &blob->transform();
+    // The original hit rules: one hit on a one-piece blob ends the run.
+    player->hitGraceSeconds = 0.f;
+    player->hitMaxShare = 1.f;
+    player->hitTakesChildren = true;
+    player->hitCostGrowsWithVolume = true;
     for (int i = 0; i < 2; ++i) {
       auto* slotGo = scene.CreateObject("slot" + std::to_string(i), &blob->transform());
       slotGo->transform().SetLocalPosition({i == 0 ? -0.3f : 0.3f, 0.5f, 0.f});
@@ -196,7 +201,7 @@ struct FlowScene {
   }
 
   std::string SaveFile() const { return dir.Path() + "/Save/Save.save"; }
-  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.key, key.iv); }
+  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.Key(), key.Iv()); }
 
   // The analytics lines so far, as "status:level".
   std::vector<std::string> Events() const {

@@ -93,7 +93,7 @@ TEST(GameLogic, FailureKeepsTheLevelAndReplaysIt) {
 
 TEST(GameLogic, StoredLevelIsShownAndTheUnguardedCallsActInAnyState) {
   const SaveKey key{ParseSaveKeyHex("5e5e5e5e01020304", "key"), ParseSaveKeyHex("0a0b0c0d0e0f1011", "iv")};
-  FlowScene f({0, 0}, savecodec::EncodeFile({9, 40}, key.key, key.iv));
+  FlowScene f({0, 0}, savecodec::EncodeFile({9, 40}, key.Key(), key.Iv()));
   f.run.Frame();
   EXPECT_EQ(f.label->text, "Level 9");
   EXPECT_TRUE(f.log.Contains(" Logic.LoadJson"));

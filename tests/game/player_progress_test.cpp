@@ -7,11 +7,11 @@
 
 #include "engine/core/headless.h"
 #include "engine/core/log.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "game/level_score.h"
 #include "game/player_progress.h"
 #include "game/progress_store.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(ProgressStoreTest, ADamagedFileIsKeptAsideAtTheNextSaveAndPlayGoesOnAfres
   ProgressStore* store = Start(scene);
   EXPECT_TRUE(store->LoadedDamaged());
   EXPECT_TRUE(store->progress.stars.empty());
-  EXPECT_TRUE(log.Contains("does not load"));
+  EXPECT_TRUE(log.Contains("stars and skins start afresh"));
   EXPECT_EQ(KeptAside(), 0) << "nothing is moved before there is something to write";
   store->progress.RecordStars(1, 1);
   ASSERT_TRUE(store->Save());

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "game/save_codec.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 using savecodec::Bytes;
 
@@ -56,7 +56,7 @@ TEST(SaveCodec, SizesOfEachLayer) {
 TEST(SaveCodec, SameRecordSameFileAndRoundTrip) {
   EXPECT_EQ(savecodec::EncodeFile({5, 7}, kKey, kIv), savecodec::EncodeFile({5, 7}, kKey, kIv));
   EXPECT_NE(savecodec::EncodeFile({5, 7}, kKey, kIv), savecodec::EncodeFile({5, 8}, kKey, kIv));
-  for (const SaveData& d : {SaveData{0, 0}, SaveData{1, 2}, SaveData{INT_MAX, INT_MIN}, SaveData{-3, 999999}})
+  for (const SaveData& d : {SaveData{0, 0}, SaveData{1, 2}, SaveData{kHighestLevel, INT_MAX}, SaveData{3, 999999}})
     EXPECT_EQ(savecodec::DecodeFile(savecodec::EncodeFile(d, kKey, kIv), kKey, kIv), d);
   // Reading matches members by name; a text that is not ASCII survives the UTF-16 round trip.
   EXPECT_EQ(savecodec::ParseRecord(R"({ "money": 4, "level": 9 })"), (SaveData{9, 4}));
@@ -85,6 +85,14 @@ TEST(SaveCodec, EachKindOfDamageNamesItsCause) {
       {encrypted("[1,2]"), "bad JSON", kKey},
       {encrypted(R"({"level":"7","money":0})"), "bad record", kKey},
       {encrypted(R"({"level":4294967296,"money":0})"), "bad record", kKey},
+      // Parses, but is no record the game writes: a garbled member name, values out of range.
+      {encrypted(R"({"level":12})"), "bad record: \"money\" is missing", kKey},
+      {encrypted(R"({"le\u4e3a\u0101l":12,"money":0})"), "bad record: \"level\" is missing", kKey},
+      {encrypted(R"({"level":-5,"money":0})"), "bad record: \"level\" is out of range", kKey},
+      {encrypted(R"({"level":1000001,"money":0})"), "bad record: \"level\" is out of range", kKey},
+      {encrypted(R"({"level":2147483647,"money":0})"), "bad record: \"level\" is out of range", kKey},
+      {encrypted(R"({"level":3,"money":-1})"), "bad record: \"money\" is out of range", kKey},
+      {encrypted(R"({"level":3.5,"money":0})"), "bad record: \"level\" is not an integer", kKey},
   };
   for (const Case& c : cases) {
     const std::string error = ErrorOf(c.file, c.key);
@@ -123,13 +131,13 @@ TEST_F(SaveCodecOpenssl, OurFileDecryptsWithTheTool) {
 
 TEST_F(SaveCodecOpenssl, ToolsFileDecodesWithOurs) {
   const std::string plain = dir.Path() + "/plain";
-  const Bytes utf16 = savecodec::ToUtf16Le(R"({"level":41,"money":-5})");
+  const Bytes utf16 = savecodec::ToUtf16Le(R"({"level":41,"money":5})");
   WriteFile(plain, std::string(utf16.begin(), utf16.end()));
   const std::string file = dir.Path() + "/Save.save";
   const std::string cmd = Openssl("enc -des-cbc -a -A -in " + plain + " -out " + file);
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::string text = ReadFile(file);
-  EXPECT_EQ(savecodec::DecodeFile(text, kKey, kIv), (SaveData{41, -5}));
+  EXPECT_EQ(savecodec::DecodeFile(text, kKey, kIv), (SaveData{41, 5}));
   while (!text.empty() && text.back() == '\n') text.pop_back();  // the tool ends the line
-  EXPECT_EQ(text, savecodec::EncodeFile({41, -5}, kKey, kIv));
+  EXPECT_EQ(text, savecodec::EncodeFile({41, 5}, kKey, kIv));
 }

@@ -2,7 +2,7 @@
 
 #include "engine/core/error.h"
 #include "game/save_settings.h"
-#include "services/temp_dir.h"
+#include "support/temp_dir.h"
 
 TEST(SaveSettings, EnvironmentOverridesTheScene) {
   SaveSettings scene;
@@ -10,14 +10,14 @@ TEST(SaveSettings, EnvironmentOverridesTheScene) {
     ScopedEnv key("JELLYRUN_SAVE_KEY", nullptr);
     ScopedEnv iv("JELLYRUN_SAVE_IV", nullptr);
     const SaveKey k = ResolveSaveKey(scene);
-    EXPECT_EQ(k.key, ParseSaveKeyHex(scene.keyHex, "k"));
-    EXPECT_EQ(k.iv, ParseSaveKeyHex(scene.ivHex, "iv"));
+    EXPECT_EQ(k.Key(), ParseSaveKeyHex(scene.keyHex, "k"));
+    EXPECT_EQ(k.Iv(), ParseSaveKeyHex(scene.ivHex, "iv"));
   }
   ScopedEnv key("JELLYRUN_SAVE_KEY", "0123456789ABCDEF");
   ScopedEnv iv("JELLYRUN_SAVE_IV", "fedcba9876543210");
   const SaveKey k = ResolveSaveKey(scene);
-  EXPECT_EQ(k.key, (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
-  EXPECT_EQ(k.iv, (std::vector<uint8_t>{0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10}));
+  EXPECT_EQ(k.Key(), (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+  EXPECT_EQ(k.Iv(), (std::vector<uint8_t>{0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10}));
 }
 
 TEST(SaveSettings, MalformedValuesAreClearErrorsThatHideTheValue) {

@@ -9,10 +9,11 @@
 
 #include "engine/core/headless.h"
 #include "engine/core/log.h"
-#include "engine/services/data_folder.h"
+#include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "game/save_system.h"
-#include "services/temp_dir.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class SaveSystemTest : public ::testing::Test {
     return store;
   }
   std::string SaveFile() const { return dir.Path() + "/Save/Save.save"; }
-  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.key, key.iv); }
+  SaveData OnDisk() const { return savecodec::DecodeFile(ReadFile(SaveFile()), key.Key(), key.Iv()); }
   void PutFile(const std::string& content) {
     std::filesystem::create_directories(dir.Path() + "/Save");
     WriteFile(SaveFile(), content);
@@ -81,7 +82,7 @@ TEST_F(SaveSystemTest, FirstStartCreatesTheFolderAndFileFromTheInitialRecord) {
 }
 
 TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
-  PutFile(savecodec::EncodeFile({17, 250}, key.key, key.iv));
+  PutFile(savecodec::EncodeFile({17, 250}, key.Key(), key.Iv()));
   engine::Scene scene;
   SaveSystem* store = Start(scene, {0, 0});
   EXPECT_EQ(store->save, (SaveData{17, 250}));
@@ -90,16 +91,17 @@ TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
   store->save.level = 18;
   store->SaveJson();
   EXPECT_EQ(OnDisk(), (SaveData{18, 250}));
-  EXPECT_FALSE(engine::FileExists(SaveFile() + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/Save"))
+    EXPECT_EQ(e.path().filename().string(), "Save.save");  // no temporary file left
 }
 
 TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
-  const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.iv};
+  const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.Iv()};
   const std::string damaged[] = {
       "@@@@",                                                      // bad Base64
       savecodec::Base64Encode(savecodec::Bytes(5, 1)),             // bad length
-      savecodec::EncodeFile({4, 4}, otherKey.key, otherKey.iv),    // bad padding (another key)
-      savecodec::Encrypt("{level:4}", key.key, key.iv),            // bad JSON
+      savecodec::EncodeFile({4, 4}, otherKey.Key(), otherKey.Iv()),    // bad padding (another key)
+      savecodec::Encrypt("{level:4}", key.Key(), key.Iv()),            // bad JSON
   };
   for (const std::string& content : damaged) {
     for (const std::string& kept : KeptAside(dir.Path() + "/Save")) std::filesystem::remove(kept);
@@ -109,7 +111,8 @@ TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
     SaveSystem* store = Start(scene, {0, 5});
     EXPECT_EQ(store->save, (SaveData{0, 5})) << content;
     EXPECT_FALSE(log.Contains("Logic.LoadJson"));
-    EXPECT_TRUE(log.Contains("does not decode")) << content;
+    EXPECT_TRUE(log.Contains("does not hold a valid record")) << content;
+    EXPECT_TRUE(store->FoundDamagedRecord());
     for (const std::string& line : log.Lines()) {
       EXPECT_EQ(line.find(kSettings.keyHex), std::string::npos);
       EXPECT_EQ(line.find(kSettings.ivHex), std::string::npos);
@@ -187,15 +190,91 @@ TEST_F(SaveSystemTest, InterruptedSaveLeavesTheOldRecord) {
   EXPECT_TRUE(log.Contains("interrupted"));
   EXPECT_EQ(store->SaveFailures(), 1);  // counted, so that the program can report it
 
-  // The next start reads the old record and removes the stale temporary file.
-  ASSERT_TRUE(engine::FileExists(SaveFile() + ".tmp"));
+  // The next start reads the old record; the half-done save never became the file.
   engine::Scene again;
   SaveSystem* next = Start(again, {0, 0});
   EXPECT_EQ(next->save, (SaveData{2, 0}));
-  EXPECT_FALSE(engine::FileExists(SaveFile() + ".tmp"));
+  EXPECT_FALSE(next->FoundDamagedRecord());
   next->save.level = 4;
   next->SaveJson();
   EXPECT_EQ(OnDisk(), (SaveData{4, 0}));
+}
+
+// Every single-bit flip of a saved record either still decodes to the same values or is taken
+// for damage: kept aside, signalled, and play starts afresh. None resets the progress unseen.
+TEST_F(SaveSystemTest, EveryBitFlipOfASavedRecordIsReadRightOrKeptAside) {
+  const SaveData saved{12, 0};
+  const std::string good = savecodec::EncodeFile(saved, key.Key(), key.Iv());
+  ASSERT_EQ(good.size(), 64u);
+  int keptAside = 0;
+  for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    std::string flipped = good;
+    flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+    for (const std::string& kept : KeptAside(dir.Path() + "/Save")) std::filesystem::remove(kept);
+    PutFile(flipped);
+    engine::Scene scene;
+    auto* store = scene.CreateObject("Save")->AddComponent<SaveSystem>();
+    store->ApplyKey(key);
+    store->save = {0, 0};
+    int signalled = 0;
+    store->onDamagedRecord.Add([&] { ++signalled; });
+    engine::HeadlessRunner(scene).Frame();
+    if (!store->FoundDamagedRecord()) {
+      EXPECT_EQ(store->save, saved);
+      EXPECT_EQ(signalled, 0);
+      continue;
+    }
+    ++keptAside;
+    EXPECT_EQ(signalled, 1);
+    EXPECT_EQ(store->save, (SaveData{0, 0}));  // afresh
+    store->save.level = 1;
+    store->SaveJson();
+    const auto kept = KeptAside(dir.Path() + "/Save");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(store->KeptAsidePath(), kept[0]);
+    EXPECT_EQ(ReadFile(kept[0]), flipped);
+    EXPECT_EQ(OnDisk(), (SaveData{1, 0}));
+  }
+  EXPECT_GT(keptAside, 400);  // most flips break the Base64 or the cipher's padding
+}
+
+// Records that decode but that the game never writes are damage too.
+TEST_F(SaveSystemTest, ARecordOutOfRangeIsDamaged) {
+  for (const char* text : {R"({"level":-5,"money":0})", R"({"level":1000001,"money":0})", R"({"money":3})",
+                           R"({"level":4,"money":-1})"}) {
+    SCOPED_TRACE(text);
+    PutFile(savecodec::Encrypt(text, key.Key(), key.Iv()));
+    log.Clear();
+    engine::Scene scene;
+    SaveSystem* store = Start(scene, {0, 0});
+    EXPECT_TRUE(store->FoundDamagedRecord());
+    EXPECT_EQ(store->save, (SaveData{0, 0}));
+    EXPECT_TRUE(log.Contains("out of range") || log.Contains("missing"));
+  }
+}
+
+// A disk that fills up while the new record is written: the old record stays whole, the
+// failure is counted, and no temporary file is left behind.
+TEST_F(SaveSystemTest, AFullDiskKeepsTheOldRecord) {
+  engine::Scene scene;
+  SaveSystem* store = Start(scene, {5, 2});
+  const std::string before = ReadFile(SaveFile());
+  for (rlim_t room : {rlim_t{0}, rlim_t{10}, rlim_t{before.size() - 1}}) {
+    SCOPED_TRACE(room);
+    const int failures = store->SaveFailures();
+    store->save.level += 1;
+    {
+      ScopedFileSizeLimit full(room);
+      store->SaveJson();
+    }
+    EXPECT_EQ(ReadFile(SaveFile()), before);
+    EXPECT_EQ(store->SaveFailures(), failures + 1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() + "/Save"))
+      EXPECT_EQ(e.path().filename().string(), "Save.save");
+  }
+  store->SaveJson();
+  EXPECT_EQ(OnDisk(), (SaveData{8, 2}));
 }
 
 TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
@@ -221,7 +300,7 @@ TEST_F(SaveSystemTest, MissingKeyOrFolderFailsLoudlyAndWritesNothing) {
 }
 
 TEST_F(SaveSystemTest, LoadsBeforeOtherComponentsFirstFrame) {
-  PutFile(savecodec::EncodeFile({8, 0}, key.key, key.iv));
+  PutFile(savecodec::EncodeFile({8, 0}, key.Key(), key.Iv()));
   struct Reader : engine::Component {
     int seen = -1;
     void Start() override { seen = SaveSystem::ins->save.level; }

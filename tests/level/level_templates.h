@@ -110,6 +110,7 @@ inline engine::Template<EnemyFrame> Gate() {
     auto* go = scene.CreateObject("gate");
     go->tag = "EnemyFrame";
     auto* g = go->AddComponent<EnemyFrame>();
+    g->_offset = 0.f;  // the layouts the tests expect have no clearance above the blob
     g->enemyGo = go;
     g->enemyT = &go->transform();
     g->enemyAnim = go->AddComponent<engine::Animator>();
@@ -203,6 +204,10 @@ struct LevelScene {
     level->jellyGo = Pickup();
     Groups(2, 4, 100);
     Pickups(false);
+    // Unscaled steps between rows, rows of two about half of the time, a gate every ten units.
+    level->enemySpacing = 1.f;
+    level->pairThreshold = 5;
+    level->gateSpacing = 10.f;
   }
 
   // `count` groups of exactly n pieces, a turn after every `straight` straight pieces.

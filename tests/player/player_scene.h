@@ -148,6 +148,12 @@ struct PlayerScene {
     p.cameraAnim = cameraAnim;
     p.speedCameraRotate = 120.f;
     p.speedCameraMove = 4.f;
+    // The original hit rules: a hit takes the piece with the pieces of its child slots, costs
+    // grow with the blob, no grace time.
+    p.hitGraceSeconds = 0.f;
+    p.hitMaxShare = 1.f;
+    p.hitTakesChildren = true;
+    p.hitCostGrowsWithVolume = true;
     p.distanceCamera = 8;
     p.ratioKof = 2.f;
     p.volumeSpeed = 10.f;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -267,6 +268,53 @@ TEST(IncrementalModeling, UnusableGridsAreRefusedWithAnErrorAndTheMeshStays) {
   fine.surface->autoGridQuarity = 1.f;
   EXPECT_TRUE(fine.surface->ResetMaps());
   EXPECT_NEAR(fine.surface->CellSize(), 0.1f, 1e-4f);
+}
+
+// A brush whose field is undefined somewhere (scaled to nothing, placed at infinity or NaN,
+// or with a size or power that is no number) is refused with one error line; the surface,
+// its mesh and its history stay as they were, and later strokes still work.
+TEST(IncrementalModeling, StrokesWithAnUndefinedFieldAreRefusedAndChangeNothing) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  struct Case {
+    const char* name;
+    Vec3 scale, position;
+    float size, power, fade;
+  };
+  const Case cases[] = {
+      {"scaled to nothing", Vec3(0.f), Vec3(0.f), 0.5f, 1.f, 0.1f},
+      {"flat on one axis", Vec3(1.f, 0.f, 1.f), Vec3(0.f), 0.5f, 1.f, 0.1f},
+      {"nan scale", Vec3(nan), Vec3(0.f), 0.5f, 1.f, 0.1f},
+      {"at infinity", Vec3(1.f), Vec3(inf, 0.f, 0.f), 0.5f, 1.f, 0.1f},
+      {"nan place", Vec3(1.f), Vec3(0.f, nan, 0.f), 0.5f, 1.f, 0.1f},
+      {"nan size", Vec3(1.f), Vec3(0.f), nan, 1.f, 0.1f},
+      {"infinite size", Vec3(1.f), Vec3(0.f), inf, 1.f, 0.1f},
+      {"infinite power", Vec3(1.f), Vec3(0.f), 0.5f, -inf, 0.1f},
+      {"nan fade", Vec3(1.f), Vec3(0.f), 0.5f, 1.f, nan},
+  };
+  for (const Case& c : cases) {
+    for (Shape shape : {Shape::sphere, Shape::box}) {
+      SCOPED_TRACE(std::string(c.name) + (shape == Shape::box ? ", box" : ", sphere"));
+      SculptScene s(1.f, 0.25f);
+      s.Sphere(Vec3(0.f), 0.6f, 1.f, 0.2f);
+      const std::vector<float> field = s.surface->_powerMap;
+      const auto shown = s.filter->mesh;
+      s.brushObject->transform().SetLocalScale(c.scale);
+      engine::LogCapture log;
+      if (shape == Shape::sphere) {
+        s.Sphere(c.position, c.size, c.power, c.fade);
+      } else {
+        s.Box(c.position, Vec3(c.size), c.power, c.fade);
+      }
+      EXPECT_EQ(log.Lines().size(), 1u);
+      EXPECT_TRUE(log.Contains("a stroke is refused"));
+      EXPECT_EQ(s.surface->_powerMap, field);
+      EXPECT_EQ(s.filter->mesh, shown);
+      EXPECT_EQ(s.surface->_brushHistory.size(), 1u);
+      s.brushObject->transform().SetLocalScale(Vec3(1.f));
+      s.Sphere(Vec3(0.f), 0.9f, 1.f, 0.2f);  // a usable stroke afterwards still acts
+      EXPECT_GT(s.Power(Vec3(0.75f, 0.f, 0.f)), 0.f);
+    }
+  }
 }
 
 TEST(IMBrush, FiresItsShapeAtTheSurfaceAboveIt) {

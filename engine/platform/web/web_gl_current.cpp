@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ui/gl_current.h"
+#include "engine/platform/gl_current.h"
 
 namespace engine::gl_current {
 

@@ -2,7 +2,7 @@
 // Haptics in a browser: short vibration patterns through navigator.vibrate, where the
 // browser has it (phones mostly); nothing otherwise. Each pattern is also logged, as the
 // local implementation does.
-#include "engine/services/haptics.h"
+#include "engine/platform/haptics.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // A browser has no windowless GL: the page's canvas is the only context there is.
-#include "engine/render/gl_context.h"
+#include "engine/platform/gl_context.h"
 
 namespace engine {
 

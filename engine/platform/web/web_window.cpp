@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
 namespace engine {
 

@@ -1,0 +1,148 @@
+// Colour sums and bone records of chosen points of a row, four points at a time where SSE2 is at
+// hand: the same correctly rounded operations, lane by lane, as the scalar loop.
+#include "metaball/core/metaball_point_records.h"
+
+#include <algorithm>
+
+#include "metaball/core/metaball_power_kernel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace metaball_detail {
+
+namespace {
+
+// Points worked together; a multiple of four.
+constexpr int kChunk = 64;
+
+// Running sums of the points of one chunk, one array per quantity.
+struct ChunkSums {
+  alignas(16) float red[kChunk], green[kChunk], blue[kChunk], weight[kChunk];
+  alignas(16) float w0[kChunk], w1[kChunk];
+  alignas(16) int32_t b0[kChunk], b1[kChunk];
+};
+
+#if !defined(__SSE2__)
+// One ball's share at the points of the chunk, one point at a time.
+void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+             ChunkSums& s) {
+  for (int i = 0; i < n; ++i) {
+    if (xs[i] < ball.x0 || xs[i] > ball.x1) continue;
+    const float dx = px[i] - ball.cx;
+    const float power = PowerAtSquaredDistance(dx * dx + dy2 + dz2, ball.radius, ball.density);
+    if (!(power > 0.f)) continue;
+    s.red[i] += ball.color[0] * power;
+    s.green[i] += ball.color[1] * power;
+    s.blue[i] += ball.color[2] * power;
+    s.weight[i] += power;
+    PointBoneWeight r;
+    r.weight[0] = s.w0[i], r.weight[1] = s.w1[i], r.bone[0] = s.b0[i], r.bone[1] = s.b1[i];
+    AddBoneWeight(r, power, bone);
+    s.w0[i] = r.weight[0], s.w1[i] = r.weight[1], s.b0[i] = r.bone[0], s.b1[i] = r.bone[1];
+  }
+}
+#else
+inline __m128 Select(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+inline __m128i Select(__m128i m, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+// The same share, four points at a time: the same operations lane by lane as the loop of one point
+// at a time. n is a multiple of four; the padded lanes lie outside every window. No branch waits
+// for a power, so the work of successive balls overlaps.
+void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+             bool withColor, bool withBones, ChunkSums& s) {
+  const __m128 one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
+  const __m128 cx = _mm_set1_ps(ball.cx), vdy2 = _mm_set1_ps(dy2), vdz2 = _mm_set1_ps(dz2);
+  const __m128 radius = _mm_set1_ps(ball.radius), density = _mm_set1_ps(ball.density);
+  const __m128i x0 = _mm_set1_epi32(ball.x0), x1 = _mm_set1_epi32(ball.x1), vbone = _mm_set1_epi32(bone);
+  for (int i = 0; i < n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(x0, x), _mm_cmpgt_epi32(x, x1));
+    if (_mm_movemask_epi8(outside) == 0xFFFF) continue;
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + i), cx);
+    const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), vdy2), vdz2);
+    const __m128 d = _mm_div_ps(_mm_sqrt_ps(q), radius);
+    const __m128 om = _mm_sub_ps(one, d);
+    const __m128 sq = _mm_mul_ps(om, om);
+    const __m128 power = _mm_mul_ps(sq, density);
+    // Power where d <= 1 and (1 - d)^2 > 0, else 0; only positive power counts.
+    const __m128 counts = _mm_andnot_ps(
+        _mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpgt_ps(d, one)),
+        _mm_and_ps(_mm_cmpgt_ps(sq, zero), _mm_cmpgt_ps(power, zero)));
+    if (withColor) {
+      const __m128 cr = _mm_set1_ps(ball.color[0]), cg = _mm_set1_ps(ball.color[1]), cb = _mm_set1_ps(ball.color[2]);
+      __m128 v = _mm_load_ps(s.red + i);
+      _mm_store_ps(s.red + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cr, power)), v));
+      v = _mm_load_ps(s.green + i);
+      _mm_store_ps(s.green + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cg, power)), v));
+      v = _mm_load_ps(s.blue + i);
+      _mm_store_ps(s.blue + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cb, power)), v));
+      v = _mm_load_ps(s.weight + i);
+      _mm_store_ps(s.weight + i, Select(counts, _mm_add_ps(v, power), v));
+    }
+    if (withBones) {
+      // A ball stronger than either slot replaces the weaker slot (slot 1 on a tie).
+      const __m128 w0 = _mm_load_ps(s.w0 + i), w1 = _mm_load_ps(s.w1 + i);
+      const __m128 takes = _mm_and_ps(counts, _mm_or_ps(_mm_cmplt_ps(w0, power), _mm_cmplt_ps(w1, power)));
+      const __m128 slot1 = _mm_cmple_ps(w1, w0);
+      const __m128 into1 = _mm_and_ps(takes, slot1), into0 = _mm_andnot_ps(slot1, takes);
+      _mm_store_ps(s.w0 + i, Select(into0, power, w0));
+      _mm_store_ps(s.w1 + i, Select(into1, power, w1));
+      __m128i* b0 = reinterpret_cast<__m128i*>(s.b0 + i);
+      __m128i* b1 = reinterpret_cast<__m128i*>(s.b1 + i);
+      _mm_store_si128(b0, Select(_mm_castps_si128(into0), vbone, _mm_load_si128(b0)));
+      _mm_store_si128(b1, Select(_mm_castps_si128(into1), vbone, _mm_load_si128(b1)));
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
+                    PointBoneWeight* bones) {
+  // Padded lanes: an index no window holds.
+  for (int i = row.n; i < ((row.n + 3) & ~3); ++i) row.xs[i] = -1, row.px[i] = 0.f;
+  ChunkSums s;
+  for (int c0 = 0; c0 < row.n; c0 += kChunk) {
+    const int n = std::min(kChunk, row.n - c0);
+    const int* xs = row.xs + c0;
+    const float* px = row.px + c0;
+    const int lanes = (n + 3) & ~3;
+    std::fill_n(s.red, lanes, 0.f);
+    std::fill_n(s.green, lanes, 0.f);
+    std::fill_n(s.blue, lanes, 0.f);
+    std::fill_n(s.weight, lanes, 0.f);
+    std::fill_n(s.w0, lanes, 0.f);
+    std::fill_n(s.w1, lanes, 0.f);
+    std::fill_n(s.b0, lanes, 0);
+    std::fill_n(s.b1, lanes, 0);
+    for (int k = 0; k < count; ++k) {
+      const RecordBall& ball = balls[order[k]];
+      // The points are in x order.
+      if (ball.x1 < xs[0] || ball.x0 > xs[n - 1]) continue;
+      const float dy = row.py - ball.cy, dz = row.pz - ball.cz;
+      const float dy2 = dy * dy, dz2 = dz * dz;
+      if (dy2 + dz2 > ball.reach2) continue;
+#if defined(__SSE2__)
+      AddBall(ball, order[k], dy2, dz2, xs, px, lanes, colors != nullptr, bones != nullptr, s);
+#else
+      AddBall(ball, order[k], dy2, dz2, xs, px, n, s);
+#endif
+    }
+    if (colors) {
+      for (int i = 0; i < n; ++i) colors[c0 + i] = Vec4(s.red[i], s.green[i], s.blue[i], s.weight[i]);
+    }
+    if (bones) {
+      for (int i = 0; i < n; ++i) {
+        PointBoneWeight& r = bones[c0 + i];
+        r.weight[0] = s.w0[i], r.weight[1] = s.w1[i], r.bone[0] = s.b0[i], r.bone[1] = s.b1[i];
+      }
+    }
+  }
+}
+
+}  // namespace metaball_detail
