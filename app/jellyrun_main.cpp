@@ -17,6 +17,7 @@
 #include "app/scene/start_level.h"
 #include "app/scene/blob_shape_meter.h"
 #include "app/scene/level_report.h"
+#include "app/scene/player_settings.h"
 #include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
 #include "app/tuning.h"
@@ -39,6 +40,7 @@ namespace {
 struct Options {
   engine::AppOptions app;
   bool autoplay = false;
+  bool reducedMotion = false;
   std::string autoplayMode;
   int startLevel = 0;
   int levels = 0;
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
   auto* headless = cli.add_flag("--headless", o.app.headless,
                                 "run without a window (offscreen rendering); it stops at --frames, at --levels "
                                 "(with --autoplay) or after --screenshot, else after 120 frames");
+  cli.add_flag("--reduced-motion", o.reducedMotion,
+               "no camera shake, edge glow, speed streaks or popping text for this run (the pause card's switch "
+               "keeps it for good)");
   cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
       ->needs(headless);
   auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
@@ -171,7 +176,9 @@ int main(int argc, char** argv) {
   }
 
   AttachGameFeedback(scene, game);
-  engine::Services::Get().SetHaptics(std::make_unique<ScreenPulseHaptics>(game.feedback));
+  engine::Services::Get().SetHaptics(
+      std::make_unique<SwitchedHaptics>(std::make_unique<ScreenPulseHaptics>(game.feedback), VibrationOn));
+  game.settings->systemReducedMotion = o.reducedMotion;
   if (o.app.headless) engine::AudioDevice::Instance().Mute("headless run");
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();

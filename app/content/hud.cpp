@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "app/content/result_card.h"
+#include "app/content/switch_rows.h"
 #include "game/fps.h"
 
 #include "engine/ui/canvas.h"
@@ -195,12 +196,15 @@ void BuildHud(Scene& scene, Hud& hud) {
   };
   hud.resumeButton = choice("Resume", "Resume", -230.f, kDeepPink);
   hud.restartButton = choice("Restart", "Restart", -420.f, kDeepViolet);
+  AddSwitchRows(scene, *pausedCard, hud);
   paused->SetActive(false);
   hud.pausePanel = paused;
 
-  // The haptic stand-in: a flash over the whole picture that never takes a touch.
+  // The haptic stand-in: a glow along the screen's edges that never takes a touch and leaves
+  // the middle of the picture, and every text, as it is.
   GameObject* pulse = Stretched(scene, root, "Pulse");
   hud.pulse = Fill(pulse, Color{1.f, 1.f, 1.f, 0.f});
+  hud.pulse->frameWidth = 22.f;
   pulse->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
 
   // Transition: a pink fade that covers the screen while the next level is built.

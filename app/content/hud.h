@@ -45,7 +45,10 @@ struct Hud {
   engine::GameObject* pausePanel = nullptr;
   engine::Button* resumeButton = nullptr;
   engine::Button* restartButton = nullptr;
-  // A full-screen flash that stands in for haptic feedback where nothing vibrates.
+  // The pause card's switches: sound, music, vibration, reduced motion.
+  std::array<engine::Button*, 4> switches{};
+  std::array<engine::Text*, 4> switchTexts{};
+  // A glow along the screen's edges that stands in for haptic feedback where nothing vibrates.
   engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.
   engine::Event<> onTransitionMiddle;

@@ -11,6 +11,7 @@
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/player_settings.h"
 #include "app/scene/shop.h"
 #include "app/scene/skill_feedback.h"
 #include "app/scene/speed_feel.h"
@@ -173,4 +174,7 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   game.shop->ui.panel->transform().SetSiblingIndex(under);
   game.shop->ui.open->transform().SetSiblingIndex(under);
   game.shop->Connect();
+  game.settings = scene.CreateObject("PlayerSettings")->AddComponent<PlayerSettings>();
+  game.settings->game = &game;
+  game.settings->Connect();
 }

@@ -12,6 +12,7 @@
 
 class Feedback;
 class LevelScoring;
+class PlayerSettings;
 class Shop;
 class SkillFeedback;
 class SpeedFeel;
@@ -46,6 +47,7 @@ struct GameScene {
   SpeedFeel* speedFeel = nullptr;
   SkillFeedback* skill = nullptr;
   Shop* shop = nullptr;
+  PlayerSettings* settings = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

@@ -13,6 +13,8 @@ class Image : public Graphic {
   float fillAmount = 1.f;    // clamped to [0, 1] when drawn
   float cornerRadius = 0.f;  // canvas units
   Shape shape = Shape::Rectangle;
+  // Above 0: only a band this wide (canvas units) inside the rectangle's edges is drawn.
+  float frameWidth = 0.f;
 };
 
 }  // namespace engine

@@ -137,7 +137,18 @@ struct UiSystem::Drawer {
     // The fill cuts the rectangle from the left, so a rounded bar keeps its rounded left end.
     const ImVec2 clipMax{topLeft.x + r.size.x * fill, bottomRight.y};
     dl.PushClipRect(topLeft, clipMax, true);
-    dl.AddRectFilled(topLeft, bottomRight, ToImColor(c), rounding);
+    const float band = image.frameWidth * rect.ScaleFactor();
+    if (band > 0.f) {
+      // Four bands along the edges; the middle stays clear.
+      const float w = std::min(band, 0.5f * std::min(r.size.x, r.size.y));
+      const ImU32 col = ToImColor(c);
+      dl.AddRectFilled(topLeft, {bottomRight.x, topLeft.y + w}, col);
+      dl.AddRectFilled({topLeft.x, bottomRight.y - w}, bottomRight, col);
+      dl.AddRectFilled({topLeft.x, topLeft.y + w}, {topLeft.x + w, bottomRight.y - w}, col);
+      dl.AddRectFilled({bottomRight.x - w, topLeft.y + w}, {bottomRight.x, bottomRight.y - w}, col);
+    } else {
+      dl.AddRectFilled(topLeft, bottomRight, ToImColor(c), rounding);
+    }
     dl.PopClipRect();
   }
 

@@ -1,5 +1,6 @@
-// Stars and coins of whole levels, and the shop they buy from, in the real scene stepped in
-// process without a renderer: what the card and the shop show and what the two records keep.
+// Stars and coins of whole levels, the shop they buy from and the player's switches, in the
+// real scene stepped in process without a renderer: what the card, the shop and the pause
+// card show and what the two records keep.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,10 @@
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/human_player.h"
+#include "app/scene/feedback.h"
 #include "app/scene/level_scoring.h"
+#include "app/scene/player_settings.h"
+#include "app/scene/speed_feel.h"
 #include "app/scene/shop.h"
 #include "app/scene/skill_feedback.h"
 #include "level/enemy.h"
@@ -19,6 +23,7 @@
 #include "player/player.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/platform/data_folder.h"
@@ -215,4 +220,61 @@ TEST_F(ScoringTest, TheShopTakesTheTouchesAndIsOutOfReachDuringPlay) {
   EXPECT_FALSE(game_.shop->ui.open->gameObject().ActiveSelf());
   game_.shop->Open();
   EXPECT_FALSE(game_.shop->IsOpen());
+}
+
+// The pause card's switches act at once and are kept; the system's wish for less motion holds
+// for the session only.
+TEST_F(ScoringTest, ThePauseCardSwitchesActAtOnceAndAreKept) {
+  Build();
+  std::vector<engine::HapticPattern> played;
+  struct Recording : engine::Haptics {
+    std::vector<engine::HapticPattern>* out;
+    void Play(engine::HapticPattern p) override { out->push_back(p); }
+  };
+  auto inner = std::make_unique<Recording>();
+  inner->out = &played;
+  engine::Services::Get().SetHaptics(std::make_unique<SwitchedHaptics>(std::move(inner), VibrationOn));
+  scene_.Step(1.f / 60.f);
+  PlayerSettings& settings = *game_.settings;
+  content::Hud& hud = *game_.hud;
+  EXPECT_EQ(hud.switchTexts[0]->text, "Sound: On");
+  EXPECT_EQ(hud.switchTexts[3]->text, "Reduced motion: Off");
+
+  settings.Toggle(PlayerSettings::Switch::Sound);
+  EXPECT_TRUE(game_.feedback->gameObject().GetComponent<engine::AudioSource>()->mute);
+  EXPECT_EQ(hud.switchTexts[0]->text, "Sound: Off");
+  settings.Toggle(PlayerSettings::Switch::Vibration);
+  engine::Services::Get().Haptic().Play(engine::HapticPattern::Light);
+  EXPECT_TRUE(played.empty()) << "a pattern played with vibration off";
+  settings.Toggle(PlayerSettings::Switch::ReducedMotion);
+  EXPECT_TRUE(game_.feedback->reducedMotion);
+  EXPECT_TRUE(game_.speedFeel->reducedMotion);
+  game_.feedback->Pulse(engine::HapticPattern::Success);
+  scene_.Step(1.f / 60.f);
+  EXPECT_EQ(hud.pulse->color.a, 0.f) << "the edge glow shows with reduced motion";
+
+  const PlayerProgress kept = progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json"));
+  EXPECT_FALSE(kept.sound);
+  EXPECT_TRUE(kept.music);
+  EXPECT_FALSE(kept.vibration);
+  EXPECT_TRUE(kept.reducedMotion);
+
+  settings.Toggle(PlayerSettings::Switch::ReducedMotion);
+  settings.systemReducedMotion = true;
+  settings.Toggle(PlayerSettings::Switch::Music);
+  EXPECT_TRUE(game_.feedback->reducedMotion) << "the system's wish holds";
+  EXPECT_FALSE(progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json")).reducedMotion);
+  EXPECT_EQ(hud.switchTexts[1]->text, "Music: Off");
+}
+
+// The end of a level is marked: confetti and a sting for a win, a sting for a loss.
+TEST_F(ScoringTest, TheEndOfALevelHasItsSting) {
+  Build();
+  scene_.Step(1.f / 60.f);
+  const long before = engine::AudioDevice::Instance().PlayRequests();
+  game_.player->onEndLevel.Invoke(true);
+  game_.player->onEndLevel.Invoke(false);
+  EXPECT_EQ(game_.feedback->Played().wins, 1);
+  EXPECT_EQ(game_.feedback->Played().losses, 1);
+  EXPECT_GE(engine::AudioDevice::Instance().PlayRequests(), before + 2);
 }
