@@ -80,10 +80,11 @@
   X(sameRoadOnRetry, bool, true, Any(), Onto(&GameLogic::sameRoadOnRetry))                         \
                                                                                                    \
   /* Stars and coins of a level: the second star for losing at most starMaxLosses pieces, the   */ \
-  /* third for every gate clean and starPickupShare of the pickups caught; coins for the win   */  \
-  /* and for each star. */                                                                         \
-  X(starMaxLosses, int, 2, AtLeast(0), Read("the level's score (BuildGameScene)"))                 \
-  X(starPickupShare, float, 0.5f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))   \
+  /* third for starGateShare of the gates clean and starPickupShare of the pickups caught;      */  \
+  /* coins for the win and for each star. */                                                      \
+  X(starMaxLosses, int, 10, AtLeast(0), Read("the level's score (BuildGameScene)"))                \
+  X(starGateShare, float, 0.75f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))    \
+  X(starPickupShare, float, 0.4f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))   \
   X(coinsPerWin, int, 10, Between(0, 10000), Read("the level's score (BuildGameScene)"))           \
   X(coinsPerStar, int, 5, Between(0, 10000), Read("the level's score (BuildGameScene)"))           \
                                                                                                    \

@@ -8,10 +8,12 @@
 LevelScore ScoreLevel(const LevelOutcome& o, const ScoreRules& rules) {
   LevelScore score;
   if (o.success) {
-    const bool everyGate = o.gatesClean >= o.gates;
-    const bool enoughPickups = static_cast<float>(o.pickupsCaught) >=
-                               rules.starPickupShare * static_cast<float>(o.pickupsPlaced) - 1e-4f;
-    score.earned = {true, o.piecesLost <= rules.starMaxLosses, everyGate && enoughPickups};
+    auto atLeast = [](int got, float share, int of) {
+      return static_cast<float>(got) >= share * static_cast<float>(of) - 1e-4f;
+    };
+    const bool gates = atLeast(o.gatesClean, rules.starGateShare, o.gates);
+    const bool pickups = atLeast(o.pickupsCaught, rules.starPickupShare, o.pickupsPlaced);
+    score.earned = {true, o.piecesLost <= rules.starMaxLosses, gates && pickups};
     score.stars = static_cast<int>(std::count(score.earned.begin(), score.earned.end(), true));
   }
   long long coins = static_cast<long long>(std::max(o.pickupsCaught, 0)) * rules.coinsPerPickup +
@@ -25,11 +27,14 @@ LevelScore ScoreLevel(const LevelOutcome& o, const ScoreRules& rules) {
 }
 
 std::array<std::string, 3> StarRuleTexts(const ScoreRules& rules) {
-  const int share = static_cast<int>(std::lround(rules.starPickupShare * 100.f));
+  auto percent = [](float share) { return static_cast<int>(std::lround(share * 100.f)); };
   const std::string keep = rules.starMaxLosses <= 0 ? std::string("Lose no piece")
                            : rules.starMaxLosses == 1
                                ? std::string("Lose at most 1 piece")
                                : fmt::format("Lose at most {} pieces", rules.starMaxLosses);
-  const std::string pickups = share >= 100 ? std::string("every pickup") : fmt::format("{}% of the pickups", share);
-  return {"Reach the finish", keep, "Every gate clean, " + pickups};
+  const std::string gates =
+      percent(rules.starGateShare) >= 100 ? std::string("Every gate clean") : fmt::format("{}% of gates clean", percent(rules.starGateShare));
+  const std::string pickups = percent(rules.starPickupShare) >= 100 ? std::string("every pickup")
+                                                                    : fmt::format("{}% of pickups", percent(rules.starPickupShare));
+  return {"Reach the finish", keep, gates + ", " + pickups};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Stars and coins of an ended level, from what the player did. A won level earns one star
 // for the finish, one for keeping the blob (at most `starMaxLosses` pieces lost) and one for
-// skill (every gate passed clean and at least `starPickupShare` of the pickups caught).
+// skill (at least `starGateShare` of the gates passed clean and `starPickupShare` of the
+// pickups caught).
 // Coins: a win pays coinsPerWin and coinsPerStar for each star; every level pays for the
 // pickups caught, the perfect gates and the near misses; the longest streak of clean moves
 // raises the total by streakBonusStep per move, up to streakBonusMax.
@@ -9,8 +10,9 @@
 #include <string>
 
 struct ScoreRules {
-  int starMaxLosses = 2;
-  float starPickupShare = 0.5f;
+  int starMaxLosses = 10;
+  float starGateShare = 0.75f;
+  float starPickupShare = 0.4f;
   int coinsPerWin = 10;
   int coinsPerStar = 5;
   int coinsPerPickup = 1;

@@ -87,6 +87,7 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentHorizontalOffset = 0.f;
   currentRotate = 0.f;
   contactStart_ = -1.0;
+  contacts_ = 0;
   horizontalCamOffset = 0.f;
 
   if (playerT) {
@@ -429,6 +430,7 @@ bool Player::SparedByContact() {
     contactStart_ = now;
     contactPieces_ = static_cast<int>(gameJelly.size());
     contactLost_ = 0;
+    ++contacts_;
     if (hitGraceSeconds > 0.f) onGrace.Invoke(hitGraceSeconds);
   } else if (now >= contactStart_ + contactSeconds) {
     return true;  // the grace after the contact

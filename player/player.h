@@ -215,6 +215,8 @@ class Player : public engine::Component {
   bool IsReSkinning() const { return *reSkinning_ > 0; }
   // True while hits cost nothing after a contact.
   bool InGrace() const;
+  // Contacts that cost the blob pieces since Initialize.
+  int Contacts() const { return contacts_; }
   // Seconds of grace left (0 outside it).
   float GraceLeft() const;
 
@@ -243,6 +245,7 @@ class Player : public engine::Component {
   double contactStart_ = -1.0;
   int contactPieces_ = 0;
   int contactLost_ = 0;
+  int contacts_ = 0;
 
   // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
   // are spoken for by the pieces moving over.

@@ -54,6 +54,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
 
   GameScene game;
   game.scoreRules.starMaxLosses = tuning.starMaxLosses;
+  game.scoreRules.starGateShare = tuning.starGateShare;
   game.scoreRules.starPickupShare = tuning.starPickupShare;
   game.scoreRules.coinsPerWin = tuning.coinsPerWin;
   game.scoreRules.coinsPerStar = tuning.coinsPerStar;

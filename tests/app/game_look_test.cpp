@@ -13,11 +13,13 @@
 #include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/hud_status.h"
+#include "app/scene/human_player.h"
 #include "app/scene/shop.h"
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/render/app_runner.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/ui/rect_transform.h"
@@ -246,3 +248,22 @@ TEST_F(GameLook, GatePreviewMissShowsWithoutColour) {
 }
 
 }  // namespace
+
+// After a hit the blob's rim glows gold for as long as further hits cost nothing, then it is
+// as it was.
+TEST_F(GameLook, TheGraceTimeGlowsOnTheBlob) {
+  Open();
+  scene_.CreateObject("Passive")->AddComponent<PassivePlayer>()->game = &game_;
+  RunFor(1.0);
+  const engine::Material& surface = *game_.player->playerMat;
+  const engine::Color rest = surface.GetColor("_RimColor");
+  for (int frame = 0; frame < 60 * 20 && !game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());
+  ASSERT_TRUE(game_.player->InGrace()) << "the passive blob was never hit";
+  ASSERT_TRUE(runner_->Frame());
+  if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR")) runner_->renderer()->SaveScreenshot(std::string(keep) + "/grace.png");
+  const engine::Color glow = surface.GetColor("_RimColor");
+  EXPECT_LT(glow.b, rest.b - 0.3f) << "the rim is not gold during the grace time";
+  for (int frame = 0; frame < 120 && game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());
+  ASSERT_TRUE(runner_->Frame());
+  if (!game_.player->InGrace()) EXPECT_FLOAT_EQ(surface.GetColor("_RimColor").b, rest.b);
+}

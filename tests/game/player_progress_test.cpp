@@ -119,7 +119,10 @@ TEST_F(ProgressStoreTest, AnInterruptedSaveLeavesTheOldFile) {
 }
 
 TEST(LevelScore, StarsFollowTheCardsRules) {
-  const ScoreRules rules;  // at most 2 pieces lost; every gate clean and half the pickups
+  ScoreRules rules;  // at most 2 pieces lost; 3 of 4 gates clean and half the pickups
+  rules.starMaxLosses = 2;
+  rules.starGateShare = 0.75f;
+  rules.starPickupShare = 0.5f;
   struct Case {
     LevelOutcome o;
     int stars;
@@ -127,9 +130,9 @@ TEST(LevelScore, StarsFollowTheCardsRules) {
   };
   const Case cases[] = {
       {{true, 0, 4, 4, 10, 5, 0, 0}, 3, {true, true, true}},
-      {{true, 2, 4, 4, 10, 5, 0, 0}, 3, {true, true, true}},
+      {{true, 2, 4, 3, 10, 5, 0, 0}, 3, {true, true, true}},
       {{true, 3, 4, 4, 10, 5, 0, 0}, 2, {true, false, true}},
-      {{true, 0, 4, 3, 10, 9, 0, 0}, 2, {true, true, false}},   // a gate not clean
+      {{true, 0, 4, 2, 10, 9, 0, 0}, 2, {true, true, false}},   // too few gates clean
       {{true, 0, 4, 4, 10, 4, 0, 0}, 2, {true, true, false}},   // too few pickups
       {{true, 0, 0, 0, 0, 0, 0, 0}, 3, {true, true, true}},     // nothing to pass or catch
       {{true, 9, 4, 1, 10, 1, 0, 0}, 1, {true, false, false}},
@@ -140,6 +143,10 @@ TEST(LevelScore, StarsFollowTheCardsRules) {
     EXPECT_EQ(s.stars, c.stars) << c.o.piecesLost << " " << c.o.gatesClean << " " << c.o.pickupsCaught;
     EXPECT_EQ(s.earned, c.earned);
   }
+  EXPECT_EQ(StarRuleTexts(rules)[1], "Lose at most 2 pieces");
+  EXPECT_EQ(StarRuleTexts(rules)[2], "75% of gates clean, 50% of pickups");
+  rules.starGateShare = 1.f;
+  EXPECT_EQ(StarRuleTexts(rules)[2], "Every gate clean, 50% of pickups");
 }
 
 TEST(LevelScore, CoinsPayForTheWinTheStarsAndTheMovesAndTheStreakRaisesThem) {
@@ -153,8 +160,6 @@ TEST(LevelScore, CoinsPayForTheWinTheStarsAndTheMovesAndTheStreakRaisesThem) {
   EXPECT_FLOAT_EQ(ScoreLevel(won, rules).streakBonus, 1.f);  // at most double
   const LevelOutcome lost{false, 10, 2, 1, 6, 2, 0, 0};
   EXPECT_EQ(ScoreLevel(lost, rules).coins, 2 + 2);  // only what was caught and passed
-  EXPECT_EQ(StarRuleTexts(rules)[1], "Lose at most 2 pieces");
-  EXPECT_EQ(StarRuleTexts(rules)[2], "Every gate clean, 50% of the pickups");
 }
 
 }  // namespace
