@@ -2,7 +2,6 @@
 // or headless. `jellyrun save show` is the progress record support command.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -51,6 +50,7 @@ struct Options {
   std::string logLevel;
   double at = 0.0;
   double statsEvery = 0.0;
+  bool showFps = false;
 };
 
 // A headless run stops at --frames, --levels or the screenshot, else after this many frames.
@@ -61,7 +61,8 @@ constexpr int kUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "save") == 0) return RunSaveCommand(argc - 1, argv + 1);
+  if (auto save = SaveCommandWords(std::vector<std::string>(argv + 1, argv + argc)))
+    return RunSaveCommand(*save, std::cout, std::cerr);
 
   Options o;
   CLI::App cli{"Jelly Run: guide a jelly blob along the road, dodge, collect and squeeze through the gates."};
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   cli.add_option("--at", o.at, "game time of the screenshot in seconds")
       ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
       ->needs(shot);
+  cli.add_flag("--show-fps", o.showFps, "show the frame rate in a corner of the screen");
   cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
   cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
@@ -104,7 +106,10 @@ int main(int argc, char** argv) {
   cli.footer(
       "Exit codes: 0 done, 1 a failure while running (such as progress that could not be saved in a headless run, "
       "or another game using the data folder), 2 a refused command line or tuning file.\n"
-      "jellyrun save show [--data-dir DIR] prints the saved progress record.");
+      "jellyrun save show [--data-dir DIR] prints the saved progress record.\n"
+      "Keys in the window: Left/Right or A/D steer across the road, Up/Down or W/S make the jelly taller or "
+      "lower (any of them starts a level, as a touch does), Space continues after a result, F11 or Alt+Enter "
+      "switches to the whole screen.");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
   }
 
   AttachGameFeedback(scene, game);
+  game.hud->fpsText->gameObject().SetActive(o.showFps);
   engine::Services::Get().SetHaptics(
       std::make_unique<SwitchedHaptics>(std::make_unique<ScreenPulseHaptics>(game.feedback), VibrationOn));
   game.settings->systemReducedMotion = o.reducedMotion;

@@ -13,10 +13,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/content/hud.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/player_settings.h"
 #include "app/tuning.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -27,9 +29,12 @@
 #include "engine/platform/data_folder.h"
 #include "engine/services/file_io.h"
 #include "engine/services/services.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "player/player.h"
 
 namespace {
 
@@ -46,6 +51,7 @@ struct Page {
 
 Page* page = nullptr;
 bool fixedStep = false;
+bool showFps = false;
 
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
@@ -59,12 +65,49 @@ EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
   if (typeof Module.jellyrunCoachSink === "function") Module.jellyrunCoachSink(phase, x, y);
 });
 
+// The page keeps its splash up until the game has drawn a frame.
+EM_JS(void, FirstFrameToPage, (), {
+  if (typeof Module.jellyrunFirstFrame === "function") Module.jellyrunFirstFrame();
+});
+
+// Wakes the audio output's context of the browser (made suspended outside a touch), and
+// plays one silent sample through it: some phones let sound start only that way, inside the
+// handler of a touch's end. True once it runs.
+EM_JS(int, ResumeAudioContexts, (), {
+  if (typeof AL === "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
+  var ctx = AL.currentCtx.audioCtx;
+  if (ctx.state !== "running") {
+    ctx.resume();
+    var silence = ctx.createBufferSource();
+    silence.buffer = ctx.createBuffer(1, 1, 22050);
+    silence.connect(ctx.destination);
+    silence.start(0);
+  }
+  return ctx.state === "running" ? 1 : 0;
+});
+
+// The rectangles (framebuffer pixels) of the buttons shown now that do something when pressed.
+std::vector<engine::PixelRect> TouchTargets() {
+  std::vector<engine::PixelRect> out;
+  if (!page) return out;
+  for (const auto& object : page->scene.Objects()) {
+    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+    const auto* button = object->GetComponent<engine::Button>();
+    if (!button || !button->interactable || button->onClick.Empty()) continue;
+    out.push_back(object->GetComponent<engine::RectTransform>()->Rect());
+  }
+  return out;
+}
+
 void Frame() {
   // The autopilot's finger step is per frame; on a slow machine it gets the step a finger
   // would cover in the time one frame takes, so it is not slower than a hand.
   if (page->coach)
     page->coach->maxFingerStep = page->coachStep * std::max(1.f, page->scene.time.unscaledDeltaTime * 60.f);
-  if (page->runner->Frame()) return;
+  if (page->runner->Frame()) {
+    if (page->runner->FramesRun() == 1) FirstFrameToPage();
+    return;
+  }
   emscripten_cancel_main_loop();
   if (!page->runner->Error().empty()) ReportToPage(page->runner->Error().c_str());
 }
@@ -87,6 +130,7 @@ void Start(bool persistent) {
   try {
     page->game = BuildGameScene(scene, Tuning{});
     AttachGameFeedback(scene, page->game);
+    page->game.hud->fpsText->gameObject().SetActive(showFps);
     // The system's wish for less motion holds for the session.
     page->game.settings->systemReducedMotion =
         emscripten_run_script_int("window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0") != 0;
@@ -136,13 +180,14 @@ EMSCRIPTEN_KEEPALIVE int jellyrun_state() {
 }
 
 // The centre of a shown button in CSS pixels of the canvas (axis 0 x, 1 y), or -1: which 0
-// is the result panel's continue button, 1 the pause overlay's resume button.
+// is the result panel's continue button, 1 the pause overlay's resume button, 2 the pause
+// button, 3 the pause overlay's restart button.
 EMSCRIPTEN_KEEPALIVE double jellyrun_button_point(int which, int axis) {
-  if (!page || !page->game.hud) return -1;
+  if (!page || !page->game.hud || which < 0 || which > 3) return -1;
   const content::Hud& hud = *page->game.hud;
-  const std::vector<engine::Button*> buttons =
-      which == 0 ? std::vector<engine::Button*>{hud.successContinue, hud.failureContinue}
-                 : std::vector<engine::Button*>{hud.resumeButton};
+  const std::vector<std::vector<engine::Button*>> choices = {
+      {hud.successContinue, hud.failureContinue}, {hud.resumeButton}, {hud.pauseButton}, {hud.restartButton}};
+  const std::vector<engine::Button*>& buttons = choices[static_cast<size_t>(which)];
   for (engine::Button* button : buttons) {
     if (!button || !button->gameObject().ActiveInHierarchy()) continue;
     const engine::Vec2 c = button->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
@@ -152,6 +197,47 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_button_point(int which, int axis) {
     return axis == 0 ? c.x / s.width * w : (s.height - c.y) / s.height * h;
   }
   return -1;
+}
+
+// What the HUD shows of its menu and hints, as bits: 1 "Tap to play", 2 the blob hint,
+// 4 the jelly hint, 8 a notice; and 16 while the blob is in jelly mode.
+EMSCRIPTEN_KEEPALIVE int jellyrun_hud_look() {
+  if (!page || !page->game.hud || !page->game.player) return 0;
+  const content::Hud& hud = *page->game.hud;
+  auto seen = [](const engine::GameObject& go) {
+    const auto* graphic = go.GetComponent<engine::Text>();
+    return go.ActiveInHierarchy() && graphic && graphic->EffectiveColor().a > 0.1f;
+  };
+  int look = 0;
+  if (seen(*hud.tapToPlay)) look |= 1;
+  if (seen(hud.tutorialBlob->gameObject())) look |= 2;
+  if (seen(hud.tutorialJelly->gameObject())) look |= 4;
+  if (seen(hud.noticeText->gameObject())) look |= 8;
+  if (page->game.player->skinId == 1) look |= 16;
+  return look;
+}
+
+// Opens the sound output, or wakes it: the page calls it from the end of a touch, a click or
+// a key, where browsers let sound start. 1 once sound can play.
+EMSCRIPTEN_KEEPALIVE int jellyrun_wake_audio() {
+  if (!engine::AudioDevice::Instance().Open()) return 0;
+  return ResumeAudioContexts();
+}
+
+// The buttons a finger can press now, in CSS pixels of the canvas: how many, and of button
+// `i` its left, top, width or height (`k` 0 to 3).
+EMSCRIPTEN_KEEPALIVE int jellyrun_target_count() { return static_cast<int>(TouchTargets().size()); }
+
+EMSCRIPTEN_KEEPALIVE double jellyrun_target(int i, int k) {
+  const std::vector<engine::PixelRect> targets = TouchTargets();
+  if (i < 0 || i >= static_cast<int>(targets.size()) || k < 0 || k > 3) return -1;
+  double w = 0, h = 0;
+  emscripten_get_element_css_size("#canvas", &w, &h);
+  const engine::Screen& s = page->scene.screen;
+  const engine::PixelRect& r = targets[static_cast<size_t>(i)];
+  const double sx = w / s.width, sy = h / s.height;
+  const double values[4] = {r.min.x * sx, (s.height - r.Max().y) * sy, r.size.x * sx, r.size.y * sy};
+  return values[k];
 }
 
 // On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the
@@ -183,6 +269,7 @@ int main(int argc, char** argv) {
   long long seed = -1;
   cli.add_option("--seed", seed, "seed of the random source (default: unseeded)")->check(CLI::NonNegativeNumber);
   cli.add_flag("--fixed-step", fixedStep, "advance the game by 1/60 s every frame, however long a frame takes");
+  cli.add_flag("--show-fps", showFps, "show the frame rate in a corner of the screen");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -60,9 +60,10 @@ int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
   cli.footer("Exit codes: 0 shown, 1 no save file (or no data folder), 2 a refused command line, 3 a malformed key "
              "setting, 4 a damaged save file.");
   std::string dataDir;
+  const char* dataDirHelp = "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)";
+  cli.add_option("--data-dir", dataDir, dataDirHelp)->check(engine::cli::NotBlank());
   CLI::App* show = cli.add_subcommand("show", "print the decoded save record as one JSON line");
-  show->add_option("--data-dir", dataDir, "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)")
-      ->check(engine::cli::NotBlank());
+  show->add_option("--data-dir", dataDir, dataDirHelp)->check(engine::cli::NotBlank());
 
   // CLI11 takes the arguments in reverse order, without the command's own name.
   std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
@@ -87,6 +88,21 @@ int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (show->parsed()) return Show(dataDir, out, err);
   return kUsage;
+}
+
+std::optional<std::vector<std::string>> SaveCommandWords(const std::vector<std::string>& words) {
+  const std::string option = "--data-dir";
+  size_t save = 0;
+  if (words.size() >= 3 && words[0] == option) {
+    save = 2;
+  } else if (!words.empty() && words[0].rfind(option + "=", 0) == 0) {
+    save = 1;
+  }
+  if (save >= words.size() || words[save] != "save") return std::nullopt;
+  std::vector<std::string> out(words.begin() + static_cast<std::ptrdiff_t>(save), words.end());
+  if (save == 2) out.insert(out.begin() + 1, {words[0], words[1]});
+  if (save == 1) out.insert(out.begin() + 1, words[0]);
+  return out;
 }
 
 int RunSaveCommand(int argc, char** argv) {

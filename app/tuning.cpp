@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
+#include "game/save_codec.h"
 
 namespace {
 
@@ -53,20 +54,27 @@ struct Bounds {
   }
   std::string Words() const {
     const bool hasLow = std::isfinite(low), hasHigh = std::isfinite(high);
-    const std::string from = lowIncluded ? fmt::format("{} or more", low) : fmt::format("greater than {}", low);
+    const std::string lo = Short(low), hi = Short(high);
+    const std::string from = lowIncluded ? fmt::format("{} or more", lo) : fmt::format("greater than {}", lo);
     if (!hasHigh) return from;
-    if (!hasLow) return highIncluded ? fmt::format("{} or less", high) : fmt::format("less than {}", high);
-    if (lowIncluded && highIncluded) return fmt::format("from {} to {}", low, high);
-    return fmt::format("{} {} and {} {}", lowIncluded ? "at least" : "above", low, highIncluded ? "at most" : "below",
-                       high);
+    if (!hasLow) return highIncluded ? fmt::format("{} or less", hi) : fmt::format("less than {}", hi);
+    if (lowIncluded && highIncluded) return fmt::format("from {} to {}", lo, hi);
+    return fmt::format("{} {} and {} {}", lowIncluded ? "at least" : "above", lo, highIncluded ? "at most" : "below",
+                       hi);
+  }
+  // A bound as written in the table: whole numbers in full, others in their shortest single
+  // precision form (0.04, not 0.03999999910593033).
+  static std::string Short(double v) {
+    if (std::fabs(v) < 1e15 && v == std::floor(v)) return fmt::format("{:.0f}", v);
+    return fmt::format("{}", static_cast<float>(v));
   }
 };
 
-constexpr Bounds Any() { return {}; }
-constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
-constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
-constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
-constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
+[[maybe_unused]] constexpr Bounds Any() { return {}; }
+[[maybe_unused]] constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
+[[maybe_unused]] constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
+[[maybe_unused]] constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
+[[maybe_unused]] constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
 
 struct Row {
   Setter set;
@@ -80,6 +88,22 @@ const std::map<std::string, Row>& Fields() {
 #undef JELLYRUN_TUNING_ROW
   };
   return fields;
+}
+
+// Pairs of counts where the first is the least and the second the most of one draw.
+void CheckOrdered(const Tuning& t) {
+  const struct {
+    const char* least;
+    int leastValue;
+    const char* most;
+    int mostValue;
+  } pairs[] = {{"minCountSegment", t.minCountSegment, "maxCountSegment", t.maxCountSegment},
+               {"minCountForwardInTurn", t.minCountForwardInTurn, "maxCountForwardInTurn", t.maxCountForwardInTurn},
+               {"minCountJelly", t.minCountJelly, "maxCountJelly", t.maxCountJelly}};
+  for (const auto& p : pairs)
+    if (p.leastValue > p.mostValue)
+      throw engine::Error(fmt::format("tuning: \"{}\" ({}) must not be more than \"{}\" ({})", p.least,
+                                      p.leastValue, p.most, p.mostValue));
 }
 
 std::string KnownNames() {
@@ -107,6 +131,7 @@ void Tuning::Apply(const nlohmann::json& json) {
       throw engine::Error(
           fmt::format("tuning: \"{}\" must be {} (got {})", name, bounds.Words(), value.get<double>()));
   }
+  CheckOrdered(applied);
   *this = applied;
 }
 

@@ -9,69 +9,71 @@
 // them to it). Adding a value is adding its row, and, when it applies to a component, nothing else.
 //
 // Bounds: Any(), Above(x) (greater than x), AtLeast(x), AboveUpTo(x, y) (above x, at most y),
-// Between(x, y) (x to y, both included).
+// Between(x, y) (x to y, both included). Every count and length is bounded so that a level
+// with all of them at their bounds is still built in about two seconds with little memory, and
+// the speeds and the steering reach so that a level can be played to its end.
 //
 // The `where` column is only compiled where CopyTuning is (app/tuning_copy.cpp): the code
 // that reads just the names and values (a tuning file check) needs no component.
 #define JELLYRUN_TUNING_VALUES(X)                                                                  \
   /* Blob run (Player). */                                                                         \
-  X(forwardSpeed, float, 7.f, Above(0.f), StartOf(&Player::forwardSpeed))                          \
-  X(horizontalSpeed, float, 9.f, Any(), Onto(&Player::horizontalSpeed))                            \
-  X(maxHorizontalOffset, float, 1.7f, Any(), Onto(&Player::maxHorizontalOffset))                   \
+  X(forwardSpeed, float, 7.f, Between(1.f, 40.f), StartOf(&Player::forwardSpeed))                  \
+  X(horizontalSpeed, float, 9.f, Between(0.5f, 100.f), Onto(&Player::horizontalSpeed))             \
+  X(maxHorizontalOffset, float, 1.7f, Between(0.5f, 5.f), Onto(&Player::maxHorizontalOffset))      \
   /* twice maxHorizontalOffset: the blob stays under the finger */                                 \
   X(horizontalKof, float, 3.4f, Any(), Onto(&Player::horizontalKof))                               \
   X(verticalKof, float, 1.6f, Any(), Onto(&Player::verticalKof))                                   \
   X(rotareKof, float, 60.f, Any(), Onto(&Player::rotareKof))                                       \
   X(maxRotare, float, 25.f, Any(), Onto(&Player::maxRotare))                                       \
-  X(speedRotare, float, 5.f, Any(), Onto(&Player::speedRotare))                                    \
+  X(speedRotare, float, 5.f, Between(0.f, 100.f), Onto(&Player::speedRotare))                      \
   X(ratioKof, float, 0.35f, Any(), Onto(&Player::ratioKof))                                        \
-  X(volumeSpeed, float, 6.f, Any(), Onto(&Player::volumeSpeed))                                    \
-  X(speedCameraRotate, float, 120.f, Any(), Onto(&Player::speedCameraRotate))                      \
-  X(speedCameraMove, float, 3.f, Any(), Onto(&Player::speedCameraMove))                            \
-  X(distanceCamera, int, 6, Any(), Onto(&Player::distanceCamera))                                  \
+  X(volumeSpeed, float, 6.f, Between(0.1f, 100.f), Onto(&Player::volumeSpeed))                     \
+  X(speedCameraRotate, float, 120.f, Between(1.f, 3600.f), Onto(&Player::speedCameraRotate))       \
+  X(speedCameraMove, float, 3.f, Between(0.1f, 100.f), Onto(&Player::speedCameraMove))             \
+  X(distanceCamera, int, 6, Between(1, 30), Onto(&Player::distanceCamera))                         \
   /* every piece's share of the blob's volume */                                                   \
-  X(pieceVolume, float, 0.1f, Any(), Onto(&Jelly::volume))                                         \
-  X(pieceFlightTime, float, 0.25f, Any(), Onto(&Jelly::timeAnim))                                  \
+  X(pieceVolume, float, 0.1f, AboveUpTo(0.f, 1.f), Onto(&Jelly::volume))                           \
+  X(pieceFlightTime, float, 0.25f, Between(0.f, 10.f), Onto(&Jelly::timeAnim))                     \
                                                                                                    \
   /* Road (GenerateLevel). At least one pickup per obstacle group: with pickups off, obstacles     \
      may stand abreast in every lane at one distance, a row no blob can pass. */                   \
-  X(minCountSegment, int, 3, Any(), Onto(&GenerateLevel::minCountSegment))                         \
-  X(maxCountSegment, int, 6, Any(), Onto(&GenerateLevel::maxCountSegment))                         \
-  X(minCountForwardInTurn, int, 2, Any(), Onto(&GenerateLevel::minCountForwardInTurn))             \
-  X(maxCountForwardInTurn, int, 4, Any(), Onto(&GenerateLevel::maxCountForwardInTurn))             \
-  X(countGroup, int, 7, Any(), StartOf(&GenerateLevel::countGroup))                                \
-  X(minCountJelly, int, 1, Any(), Onto(&GenerateLevel::minCountJelly))                             \
-  X(maxCountJelly, int, 3, Any(), Onto(&GenerateLevel::maxCountJelly))                             \
-  X(pieceLength, float, 10.f, Above(0.f), Read("the road pieces (MakeRoadSegments)"))              \
-  X(downhillDrop, float, 2.4f, Any(), Read("the road pieces (MakeRoadSegments)"))                  \
+  X(minCountSegment, int, 3, Between(1, 12), Onto(&GenerateLevel::minCountSegment))                \
+  X(maxCountSegment, int, 6, Between(1, 12), Onto(&GenerateLevel::maxCountSegment))                \
+  X(minCountForwardInTurn, int, 2, Between(0, 12), Onto(&GenerateLevel::minCountForwardInTurn))    \
+  X(maxCountForwardInTurn, int, 4, Between(0, 12), Onto(&GenerateLevel::maxCountForwardInTurn))    \
+  X(countGroup, int, 7, Between(0, 20), StartOf(&GenerateLevel::countGroup))                       \
+  X(minCountJelly, int, 1, Between(0, 10), Onto(&GenerateLevel::minCountJelly))                    \
+  X(maxCountJelly, int, 3, Between(0, 10), Onto(&GenerateLevel::maxCountJelly))                    \
+  X(pieceLength, float, 10.f, Between(5.f, 30.f), Read("the road pieces (MakeRoadSegments)"))      \
+  X(downhillDrop, float, 2.4f, Between(0.f, 10.f), Read("the road pieces (MakeRoadSegments)"))     \
                                                                                                    \
   /* Fairness and difficulty by level number: each start value (forwardSpeed, countGroup and the  \
      "...Start" values) holds at level 1 and moves in even steps to its "...End" value, reached at \
      level rampLevels and kept after, every value moving continuously (a whole-number value between \
-     two numbers is drawn as one or the other with the road). */                                                           \
+     two numbers is drawn as one or the other with the road). */                                   \
   /* seconds of running before the first obstacle row */                                           \
-  X(firstObstacleTime, float, 3.5f, Any(), Read("the first obstacle row (DifficultyForLevel)"))    \
-  X(rampLevels, int, 30, Any(), Read("the ramp (DifficultyForLevel)"))                             \
+  X(firstObstacleTime, float, 3.5f, Between(0.f, 30.f), Read("the first obstacle row (DifficultyForLevel)")) \
+  X(rampLevels, int, 30, Between(1, kHighestLevel), Read("the ramp (DifficultyForLevel)"))         \
   /* the ramp's share at level n is ((n - 1) / (rampLevels - 1)) ^ rampCurve: below 1 it climbs */ \
   /* faster early on and adds less on top of an already hard game */                               \
   X(rampCurve, float, 0.6f, AboveUpTo(0.f, 4.f), Read("the ramp (DifficultyForLevel)"))            \
-  X(forwardSpeedEnd, float, 13.5f, Above(0.f), Read("the ramp (DifficultyForLevel)"))              \
-  X(countGroupEnd, int, 16, Any(), Read("the ramp (DifficultyForLevel)"))                          \
+  X(forwardSpeedEnd, float, 13.5f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))      \
+  X(countGroupEnd, int, 16, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                 \
   /* scale of the steps between obstacle rows */                                                   \
-  X(enemySpacingStart, float, 1.f, Any(), StartOf(&GenerateLevel::enemySpacing))                   \
-  X(enemySpacingEnd, float, 0.47f, Any(), Read("the ramp (DifficultyForLevel)"))                   \
+  X(enemySpacingStart, float, 1.f, Between(0.4f, 10.f), StartOf(&GenerateLevel::enemySpacing))    \
+  X(enemySpacingEnd, float, 0.47f, Between(0.4f, 10.f), Read("the ramp (DifficultyForLevel)"))     \
   /* a row of two or more when a draw from 0 to 10 exceeds it */                                   \
-  X(pairThresholdStart, float, 5.f, Any(), StartOf(&GenerateLevel::pairThreshold))                 \
-  X(pairThresholdEnd, float, 0.f, Any(), Read("the ramp (DifficultyForLevel)"))                    \
+  X(pairThresholdStart, float, 5.f, Between(-1.f, 10.f), StartOf(&GenerateLevel::pairThreshold))   \
+  X(pairThresholdEnd, float, 0.f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))      \
   /* units between gates */                                                                        \
-  X(gateSpacingStart, float, 12.f, Any(), StartOf(&GenerateLevel::gateSpacing))                    \
-  X(gateSpacingEnd, float, 8.f, Any(), Read("the ramp (DifficultyForLevel)"))                      \
+  X(gateSpacingStart, float, 12.f, Between(2.f, 100.f), StartOf(&GenerateLevel::gateSpacing))      \
+  X(gateSpacingEnd, float, 8.f, Between(2.f, 100.f), Read("the ramp (DifficultyForLevel)"))        \
                                                                                                    \
   /* Hits (Player). A contact takes at most hitMaxShare of the blob's pieces, only the pieces that \
      touched (costing more on a bigger blob with hitCostGrowsWithVolume); then for hitGraceSeconds \
      hits cost nothing. assets/tuning/classic.json sets the rules of the original game: one hit    \
      takes the piece with the pieces of its child slots, no share or grace, no ramp, and every try \
-     of a level gets a new road. */                                                                           \
+     of a level gets a new road. */                                                                \
   X(hitGraceSeconds, float, 0.25f, AtLeast(0.f), Onto(&Player::hitGraceSeconds))                   \
   X(hitMaxShare, float, 0.6f, AboveUpTo(0.f, 1.f), Onto(&Player::hitMaxShare))                     \
   X(hitTakesChildren, bool, false, Any(), Onto(&Player::hitTakesChildren))                         \
@@ -82,7 +84,7 @@
   /* Stars and coins of a level: the second star for losing at most starMaxLosses pieces, the   */ \
   /* third for starGateShare of the gates clean and starPickupShare of the pickups caught;      */  \
   /* coins for the win and for each star. */                                                      \
-  X(starMaxLosses, int, 10, AtLeast(0), Read("the level's score (BuildGameScene)"))                \
+  X(starMaxLosses, int, 10, Between(0, 1000), Read("the level's score (BuildGameScene)"))          \
   X(starGateShare, float, 0.75f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))    \
   X(starPickupShare, float, 0.4f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))   \
   X(coinsPerWin, int, 10, Between(0, 10000), Read("the level's score (BuildGameScene)"))           \
@@ -94,12 +96,12 @@
   X(gateScaleKof, float, 0.6f, Any(), Onto(&EnemyFrame::scaleKof))                                 \
                                                                                                    \
   /* Blob surface (its metaball seed). */                                                          \
-  X(gridSize, float, 0.09f, Above(0.f), Onto<StaticMetaballSeed>(&StaticMetaballSeed::gridSize))   \
+  X(gridSize, float, 0.09f, Between(0.04f, 1.f), Onto<StaticMetaballSeed>(&StaticMetaballSeed::gridSize)) \
   X(powerThreshold, float, 0.15f, Any(), Onto<StaticMetaballSeed>(&StaticMetaballSeed::powerThreshold)) \
   /* Ball radius of each piece in blob mode and in jelly mode: wider than the pieces' spacing, so  \
      the pieces melt into one body. */                                                             \
-  X(blobBallRadius, float, 0.45f, Above(0.f), Read("the blob's surface (BuildBlob)"))             \
-  X(jellyBallRadius, float, 0.6f, Above(0.f), Read("the blob's surface (BuildBlob)"))             \
+  X(blobBallRadius, float, 0.45f, AboveUpTo(0.f, 3.f), Read("the blob's surface (BuildBlob)"))     \
+  X(jellyBallRadius, float, 0.6f, AboveUpTo(0.f, 3.f), Read("the blob's surface (BuildBlob)"))     \
   /* Jelly motion: seated pieces hang on their slots by damped springs (off: they sit still);     \
      stiffness per second squared, damping per second, reach in the blob's model units. */        \
   X(jellySprings, bool, true, Any(), Read("the blob's wobble (BuildBlob)"))                        \

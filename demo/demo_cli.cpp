@@ -37,6 +37,7 @@ int RunDemoProgram(DemoProgram& program, int argc, char** argv) {
   cli.add_option("--height", app.height, "window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--seed", seed, "seed of the random source (particle directions)")
       ->check(engine::cli::WholeRange(0, std::numeric_limits<long long>::max()));
+  cli.footer("Keys in the window: " + program.keys + "    F11 or Alt+Enter: whole screen");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -73,6 +73,8 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   if (fillOnInitialize) ReSize();
 
   oneReskin = false;
+  // A level starts with the blob hint alone, also when the last one ended in a jelly stretch.
+  SetAnimBool(tutorialJelly, "isActive", false);
   SetAnimBool(tutorialBlob, "isActive", true);
   SetProgress(0.f);
 

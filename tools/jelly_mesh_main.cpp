@@ -1,5 +1,6 @@
 // jelly-mesh: builds a metaball mesh from a ball list (JSON) or a positions text and writes it as
-// a binary little-endian PLY file, then prints one JSON line about the build.
+// a binary little-endian PLY file or a binary glTF 2.0 file (.glb), then prints one JSON line about
+// the build.
 //
 // Exit codes: 0 built and written; 1 the builder refused the grid (its message on stderr);
 // 2 unreadable or malformed input, bad options, or the output could not be written. No output
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/ball_list.h"
+#include "tools/glb_encoder.h"
 #include "engine/core/cli_checks.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_builder.h"
@@ -187,6 +190,16 @@ void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
   }
 }
 
+// The file format an output name asks for: .glb is binary glTF, a text glTF (.gltf, which would
+// need its buffers beside it) is refused, anything else is PLY.
+std::string OutputFormatFor(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".glb") return "glb";
+  if (ext == ".gltf") throw InputError(path + ": jelly-mesh writes binary glTF only; name the file .glb");
+  return "ply";
+}
+
 }  // namespace
 
 // The builder's refusal, with its advice put in terms of this command's options (the builder
@@ -200,13 +213,14 @@ std::string InTermsOfOptions(const std::string& refusal) {
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds a metaball mesh from a ball list (JSON) or a positions text and writes a PLY file."};
-  std::string ballsPath, outPath, positions, boundsText;
+  CLI::App app{"Builds a metaball mesh from a ball list (JSON) or a positions text and writes a PLY or glTF (.glb) file."};
+  std::string ballsPath, outPath, positions, boundsText, format;
   std::optional<float> radius, cell, autoQuality, threshold;
   bool reverse = false, noColor = false;
-  app.add_option("balls", ballsPath, "ball list: {\"balls\":[{\"center\":[x,y,z],\"radius\":r,\"density\":d,"
-                                     "\"color\":[r,g,b]}],\"cellSize\":h,\"threshold\":t}");
-  app.add_option("-o,--output", outPath, "PLY file to write")->required();
+  app.add_option("balls", ballsPath, "path of a ball list file (JSON)")->type_name("FILE");
+  app.add_option("-o,--output", outPath, "mesh file to write: .glb gives binary glTF 2.0, any other name PLY")
+      ->required();
+  app.add_option("--format", format, "ply or glb, whatever the output's name")->check(CLI::IsMember({"ply", "glb"}));
   auto* positionsOpt = app.add_option("--positions", positions, "positions text \"(x, y, z);(x, y, z)\"");
   app.add_option("--radius", radius, "radius of every cell of --positions")->needs(positionsOpt);
   app.add_option("--cell", cell, "grid cell size (default: the file's cellSize, else 0.2)");
@@ -216,6 +230,13 @@ int main(int argc, char** argv) {
   app.add_option("--bounds", boundsText, "fixed grid box CX,CY,CZ,EX,EY,EZ (centre and half size)");
   app.add_flag("--reverse", reverse, "turn the surface inside out");
   app.add_flag("--no-color", noColor, "no vertex colours");
+  app.footer(
+      "A ball list file holds one JSON object:\n"
+      "  {\"balls\": [{\"center\": [x, y, z], \"radius\": r, \"density\": d, \"color\": [r, g, b]}],\n"
+      "   \"cellSize\": h, \"threshold\": t}\n"
+      "with density (default 1), color, cellSize and threshold optional.\n"
+      "Exit codes: 0 written, 1 the grid was refused as too large, 2 bad input or options, or the file could not "
+      "be written.");
 
   try {
     app.parse(argc, argv);
@@ -259,6 +280,7 @@ int main(int argc, char** argv) {
     if (!(cellSize > 0.f) || !std::isfinite(cellSize)) throw InputError("cell size must be a positive finite number");
     if (!std::isfinite(iso)) throw InputError("--threshold must be a finite number");
     if (!boundsText.empty()) fixedBounds = ParseBounds(boundsText);
+    if (format.empty()) format = OutputFormatFor(outPath);
   } catch (const InputError& e) {
     std::cerr << "jelly-mesh: " << e.what() << "\n";
     return kExitBadInput;
@@ -284,7 +306,7 @@ int main(int argc, char** argv) {
   const float usedCell = autoQuality ? metaball_grid::AutoCellSize(box, *autoQuality) : cellSize;
 
   try {
-    WriteWhole(outPath, EncodePly(*mesh, withColor));
+    WriteWhole(outPath, format == "glb" ? EncodeGlb(*mesh, withColor) : EncodePly(*mesh, withColor));
   } catch (const InputError& e) {
     std::cerr << "jelly-mesh: " << e.what() << "\n";
     return kExitBadInput;
@@ -292,7 +314,8 @@ int main(int argc, char** argv) {
   const nlohmann::ordered_json line = {{"vertices", mesh->VertexCount()},
                      {"triangles", mesh->TriangleCount()},
                      {"gridPoints", metaball_grid::GridPoints(box, usedCell)},
-                     {"milliseconds", std::round(ms * 1000.0) / 1000.0}};
+                     {"milliseconds", std::round(ms * 1000.0) / 1000.0},
+                     {"format", format}};
   std::cout << line.dump() << std::endl;
   return 0;
 }

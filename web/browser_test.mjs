@@ -29,7 +29,11 @@ const server = await serveSite(site);
 const { browser, page, cdp } = await launchPhone();
 page.on("console", (m) => { if (m.type() === "error") consoleErrors.push(m.text()); });
 page.on("pageerror", (e) => consoleErrors.push(`uncaught: ${e.message}`));
-page.on("requestfailed", (r) => consoleErrors.push(`request failed: ${r.url()}`));
+// Requests the offline worker answers show as aborted on the page's side; those are not failures.
+page.on("requestfailed", (r) => {
+  const why = r.failure() ? r.failure().errorText : "";
+  if (why !== "net::ERR_ABORTED") consoleErrors.push(`request failed: ${r.url()} ${why}`);
+});
 const finger = new Finger(cdp);
 const shot = async (name) => { if (shots) await page.screenshot({ path: join(shots, `${name}.png`) }); };
 if (shots) await mkdir(shots, { recursive: true });

@@ -10,12 +10,22 @@ const TYPES = {
   ".js": "text/javascript; charset=utf-8",
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { url, close }.
-export async function serveSite(root) {
+// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { url, close, site }.
+// `alter(name, body)`, when given, may change a file as it is served (null: missing), to
+// serve a broken copy of the site; `site.offline = true` drops every request unanswered.
+export async function serveSite(root, alter = null) {
   const base = normalize(root + sep);
+  const site = { offline: false, alter };
+  const sockets = new Set();
   const server = createServer(async (req, res) => {
+    if (site.offline) {
+      req.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const path = normalize(join(base, name === "/" ? "index.html" : name));
     if (!path.startsWith(base) || !TYPES[extname(path)]) {
@@ -23,16 +33,31 @@ export async function serveSite(root) {
       return;
     }
     try {
-      const body = await readFile(path);
+      let body = await readFile(path);
+      if (site.alter) body = site.alter(path.slice(base.length), body);
+      if (body === null) throw new Error("missing");
       res.writeHead(200, { "Content-Type": TYPES[extname(path)], "Cache-Control": "no-store" }).end(body);
     } catch {
       res.writeHead(404).end();
     }
   });
+  server.on("connection", (s) => {
+    sockets.add(s);
+    s.on("close", () => sockets.delete(s));
+  });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    site,
+    // Offline: open connections are cut too, so nothing comes from a kept-alive socket.
+    setOffline: (offline) => {
+      site.offline = offline;
+      if (offline) for (const s of sockets) s.destroy();
+    },
+    close: () => new Promise((resolve) => {
+      for (const s of sockets) s.destroy();
+      server.close(resolve);
+    }),
   };
 }
 
@@ -42,16 +67,26 @@ export const PHONE = { width: 390, height: 844, deviceScaleFactor: 1.5, isMobile
 const PHONE_AGENT =
   "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36";
 
-export async function launchPhone() {
-  const browser = await puppeteer.launch({
+export function launchBrowser() {
+  return puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     // No GPU here: WebGL 2 runs on the software rasteriser.
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio"],
   });
-  const page = await browser.newPage();
-  await page.emulate({ viewport: PHONE, userAgent: PHONE_AGENT });
+}
+
+// A page of `browser` (in a context of its own, when given) as a phone of `viewport`.
+export async function openPhone(browser, viewport = PHONE, context = null) {
+  const page = await (context || browser).newPage();
+  await page.emulate({ viewport, userAgent: PHONE_AGENT });
   const cdp = await page.createCDPSession();
+  return { page, cdp };
+}
+
+export async function launchPhone() {
+  const browser = await launchBrowser();
+  const { page, cdp } = await openPhone(browser);
   return { browser, page, cdp };
 }
 
@@ -112,6 +147,24 @@ export const canvasOrigin = (page) =>
 // runs every 100 ms with the seconds played and whether the finger is down. Resolves to the
 // panel's state (2 success, 3 failure) or null at the timeout.
 export async function playToResult(page, timeoutMs, onTick) {
+  await startCoach(page);
+  const start = Date.now();
+  let state = null;
+  while (Date.now() - start < timeoutMs) {
+    const now = await page.evaluate(() => ({ state: Module._jellyrun_state(), down: Module.jellyrunFingerDown }));
+    if (onTick) await onTick((Date.now() - start) / 1000, now.down, now.state);
+    if (now.state === 2 || now.state === 3) {
+      state = now.state;
+      break;
+    }
+    await sleep(100);
+  }
+  await stopCoach(page);
+  return state;
+}
+
+// The game's autopilot takes the finger (see playToResult) until stopCoach.
+export async function startCoach(page) {
   await page.evaluate(() => {
     const canvas = document.getElementById("canvas");
     const types = ["touchstart", "touchmove", "touchend"];
@@ -127,20 +180,11 @@ export async function playToResult(page, timeoutMs, onTick) {
     };
     Module._jellyrun_coach(1);
   });
-  const start = Date.now();
-  let state = null;
-  while (Date.now() - start < timeoutMs) {
-    const now = await page.evaluate(() => ({ state: Module._jellyrun_state(), down: Module.jellyrunFingerDown }));
-    if (onTick) await onTick((Date.now() - start) / 1000, now.down, now.state);
-    if (now.state === 2 || now.state === 3) {
-      state = now.state;
-      break;
-    }
-    await sleep(100);
-  }
+}
+
+export async function stopCoach(page) {
   await page.evaluate(() => {
     Module._jellyrun_coach(0);
     Module.jellyrunCoachSink = null;
   });
-  return state;
 }

@@ -134,9 +134,13 @@ void BuildHud(Scene& scene, Hud& hud) {
 
   // Menu: tap to play, then the result panels.
   GameObject* menu = Stretched(scene, root, "Menu");
-  GameObject* tap = Element(scene, &menu->transform(), "TapToPlay", {0.5f, 0.f}, {0.f, 560.f}, {1000.f, 160.f});
+  // In the upper part of the screen, under the progress bar: the blob stands in the lower
+  // part on every screen shape, and the result cards that take this place hide it.
+  GameObject* tap = Element(scene, &menu->transform(), "TapToPlay", {0.5f, 1.f}, {0.f, -550.f}, {1000.f, 160.f});
+  tap->GetComponent<RectTransform>()->pivot = {0.5f, 0.5f};  // its pulse grows from the middle
   SceneLabel(tap, "Tap to play", 92.f);
   tap->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
+  hud.tapToPlay = tap;
   GameObject* success = ResultPanel(scene, &menu->transform(), "Success", "Level complete!", "The jelly made it",
                                     kDeepPink, &hud.successStats);
   hud.successContinue = ContinueButton(scene, &success->transform(), "Next level", kDeepPink);
@@ -146,8 +150,11 @@ void BuildHud(Scene& scene, Hud& hud) {
   AddScoreRows(scene, *success, *failure, hud);
 
   auto* menuAnim = menu->AddComponent<engine::Animator>();
+  // The menu shows "Tap to play" whatever state it comes from (a restart leaves "Game" with
+  // the label faded out).
   menuAnim->AddState("Menu", 1.4f, true)
       .Active(tap, true)
+      .Alpha(tap, 1.f, 1.f)
       .Active(success, false)
       .Active(failure, false)
       .Scale(tap, {1.f, 1.f, 1.f}, {1.08f, 1.08f, 1.f}, 0.f, 0.7f, engine::Ease::InOut)
@@ -175,10 +182,12 @@ void BuildHud(Scene& scene, Hud& hud) {
   hud.pickupsText = SceneLabel(Element(scene, root, "Pickups", {1.f, 1.f}, {-180.f, -250.f}, {420.f, 80.f}), "", 54.f,
                                engine::TextAnchor::MiddleRight);
 
-  // Pause: a round button at the top right, and an overlay that stops the run.
-  GameObject* pause = Element(scene, root, "Pause", {1.f, 1.f}, {-40.f, -40.f}, {130.f, 130.f});
-  Fill(pause, kInk, 65.f);
-  Label(Stretched(scene, &pause->transform(), "Caption"), "II", 60.f, kWhite);
+  // Pause: a round button at the top right, and an overlay that stops the run. The button
+  // takes touches on a square larger than its disc (at least 44 CSS pixels on a small phone).
+  GameObject* pause = Element(scene, root, "Pause", {1.f, 1.f}, {-20.f, -20.f}, {170.f, 170.f});
+  GameObject* disc = Element(scene, &pause->transform(), "Disc", {0.5f, 0.5f}, {0.f, 0.f}, {136.f, 136.f});
+  Fill(disc, kInk, 68.f);
+  Label(Stretched(scene, &disc->transform(), "Caption"), "II", 62.f, kWhite);
   hud.pauseButton = pause->AddComponent<engine::Button>();
   pause->SetActive(false);
   GameObject* paused = Stretched(scene, root, "Paused");
@@ -199,6 +208,14 @@ void BuildHud(Scene& scene, Hud& hud) {
   AddSwitchRows(scene, *pausedCard, hud);
   paused->SetActive(false);
   hud.pausePanel = paused;
+
+  // The notice card: at the foot of the screen, under the hints and clear of the blob.
+  GameObject* notice = Element(scene, root, "Notice", {0.5f, 0.f}, {0.f, 90.f}, {1000.f, 210.f});
+  Fill(notice, kInk, 44.f);
+  hud.noticeText = Label(Stretched(scene, &notice->transform(), "Text"), "", 58.f, kWhite);
+  hud.notice = notice->AddComponent<engine::CanvasGroup>();
+  hud.notice->blocksRaycasts = false;
+  notice->SetActive(false);
 
   // The haptic stand-in: a glow along the screen's edges that never takes a touch and leaves
   // the middle of the picture, and every text, as it is.
@@ -226,6 +243,8 @@ void BuildHud(Scene& scene, Hud& hud) {
   hud.fpsText = SceneLabel(Element(scene, root, "Fps", {0.f, 1.f}, {24.f, -20.f}, {260.f, 60.f}), "", 36.f,
                            engine::TextAnchor::UpperLeft);
   hud.fpsText->gameObject().AddComponent<Fps>()->fpsTextUi = hud.fpsText;
+  // A developer's reading: the programs show it when asked.
+  hud.fpsText->gameObject().SetActive(false);
 }
 
 }  // namespace content

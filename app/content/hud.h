@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "player/joystick1.h"
@@ -20,12 +21,13 @@ struct Hud {
   engine::Image* progress = nullptr;
   engine::Animator* menuAnim = nullptr;     // "Game", "Success", "Failure"; "Menu" back to tap-to-play
   engine::Animator* transition1 = nullptr;  // "Play": fade out and in
+  engine::GameObject* tapToPlay = nullptr;
   engine::Animator* tutorialBlob = nullptr;
   engine::Animator* tutorialJelly = nullptr;
   engine::Button* successContinue = nullptr;
   engine::Button* failureContinue = nullptr;
   Joystick1* dragPad = nullptr;
-  engine::Text* fpsText = nullptr;
+  engine::Text* fpsText = nullptr;  // the frame rate; hidden unless a program shows it
   // Counters during play: pieces on the blob and pickups caught.
   engine::Text* piecesText = nullptr;
   engine::Text* pickupsText = nullptr;
@@ -48,6 +50,10 @@ struct Hud {
   // The pause card's switches: sound, music, vibration, reduced motion.
   std::array<engine::Button*, 4> switches{};
   std::array<engine::Text*, 4> switchTexts{};
+  // A message to the player on a dark card at the foot of the screen, hidden until there is one; it
+  // never takes a touch.
+  engine::Text* noticeText = nullptr;
+  engine::CanvasGroup* notice = nullptr;
   // A glow along the screen's edges that stands in for haptic feedback where nothing vibrates.
   engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.

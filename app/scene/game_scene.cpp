@@ -19,12 +19,14 @@
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/services.h"
+#include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
 #include "game/progress_store.h"
 #include "game/save_system.h"
 #include "game/sdk.h"
 #include "level/generate_level.h"
+#include "player/keyboard_drag.h"
 #include "player/player.h"
 
 using engine::Scene;
@@ -130,6 +132,19 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   hud.dragPad->onDown.Add([logic] { logic->OnDown(); });
   hud.dragPad->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
   hud.dragPad->onClick.Add([player] { player->OnUp(); });
+  // The steering keys of a desktop window drive the same steps as the finger; Space presses the
+  // continue button of a result panel.
+  auto* keys = scene.CreateObject("KeyboardSteering")->AddComponent<KeyboardDrag>();
+  keys->onDown.Add([logic] { logic->OnDown(); });
+  keys->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
+  keys->onClick.Add([player] { player->OnUp(); });
+  keys->onConfirm.Add([&hud] {
+    for (engine::Button* button : {hud.successContinue, hud.failureContinue})
+      if (button && button->interactable && button->gameObject().ActiveInHierarchy()) {
+        button->onClick.Invoke();
+        return;
+      }
+  });
   player->onEndLevel.Add([logic](bool success) { logic->EndLevel(success); });
   player->onVolume.Add([level](float v) { level->SetVolume(v); });
   player->onActiveFrame.Add([level](bool a) { level->ActiveCubeFrame(a); });

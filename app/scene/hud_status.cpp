@@ -1,9 +1,12 @@
 #include "app/scene/hud_status.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/core/scene.h"
 #include "game/game_logic.h"
+#include "game/save_system.h"
 #include "level/generate_level.h"
 #include "player/player.h"
 
@@ -25,6 +28,16 @@ void HudStatus::Connect() {
   hud.pauseButton->onClick.Add([this] { Pause(); });
   hud.resumeButton->onClick.Add([this] { Resume(); });
   hud.restartButton->onClick.Add([this] { Restart(); });
+  // The store fires this once, at its load, when the save file held no valid record.
+  if (game->saveSystem) game->saveSystem->onDamagedRecord.Add([this] { ShowNotice(kDamagedRecordNotice); });
+}
+
+void HudStatus::ShowNotice(const std::string& text) {
+  content::Hud& hud = *game->hud;
+  hud.noticeText->text = text;
+  hud.notice->alpha = 1.f;
+  hud.notice->gameObject().SetActive(true);
+  noticeLeft_ = kNoticeSeconds;
 }
 
 void HudStatus::Pause() {
@@ -69,6 +82,13 @@ void HudStatus::LateUpdate() {
       passed_[i] = true;
       ++figures_.gatesPassed;
     }
+  }
+
+  if (noticeLeft_ > 0.f) {
+    // Real time: the notice goes also while the game is paused. The last half second fades.
+    noticeLeft_ -= scene().time.unscaledDeltaTime;
+    hud.notice->alpha = std::clamp(noticeLeft_ / 0.5f, 0.f, 1.f);
+    if (noticeLeft_ <= 0.f) hud.notice->gameObject().SetActive(false);
   }
 
   if (logic.isGame && !paused_ && scene().time.timeScale == 0.f) Pause();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <vector>
 
@@ -17,6 +19,16 @@ namespace engine {
 namespace {
 // Voices that can sound at once; a new play takes a free one or cuts the oldest.
 constexpr int kVoiceCount = 16;
+
+#ifndef __EMSCRIPTEN__
+// True when the kernel offers at least one sound card's playback device.
+bool SoundCardPresent() {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("pcmC", 0) == 0) return true;
+  return false;
+}
+#endif
 }  // namespace
 
 struct AudioDevice::Impl {
@@ -44,6 +56,12 @@ struct AudioDevice::Impl {
     // The OpenAL library would print its own failed attempts (no sound card) as errors; the one
     // info line below says it instead. A value the user set is kept.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+#ifndef __EMSCRIPTEN__
+    // Without a sound card the ALSA library prints its own failed look-ups straight to the terminal
+    // (about eight lines); its backend is left out then. A sound server (PulseAudio, PipeWire) is
+    // still tried. A driver list the user set is kept.
+    if (!SoundCardPresent()) setenv("ALSOFT_DRIVERS", "-alsa", 0);
+#endif
     device = alcOpenDevice(nullptr);
     if (!device) {
       *reason = "no sound output device";

@@ -10,9 +10,9 @@ void AudioSource::Awake() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::Play() { Start(clip, 1.f); }
+void AudioSource::Play() { StartVoice(clip, 1.f); }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& other, float volumeScale) { Start(other, volumeScale); }
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& other, float volumeScale) { StartVoice(other, volumeScale); }
 
 bool AudioSource::IsPlaying() const { return voice_ != 0 && AudioDevice::Instance().IsPlaying(voice_); }
 
@@ -21,7 +21,7 @@ void AudioSource::Stop() {
   voice_ = 0;
 }
 
-void AudioSource::Start(const std::shared_ptr<AudioClip>& c, float gain) {
+void AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float gain) {
   if (!c) return;
   ++playCount_;
   lastPlayed_ = c;

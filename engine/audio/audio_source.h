@@ -31,7 +31,8 @@ class AudioSource : public Component {
   const AudioClip* LastPlayed() const { return lastPlayed_.get(); }
 
  private:
-  void Start(const std::shared_ptr<AudioClip>& c, float gain);
+  // Starts `c` once at volume x gain (nothing without a clip); counted even when muted.
+  void StartVoice(const std::shared_ptr<AudioClip>& c, float gain);
   int voice_ = 0;
   int playCount_ = 0;
   std::shared_ptr<AudioClip> lastPlayed_;

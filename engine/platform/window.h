@@ -2,6 +2,7 @@
 // The desktop window (GLFW) with an OpenGL 3.3 core context. It feeds the scene's input:
 // the left mouse button and its drags as pointer events in framebuffer pixels (origin
 // bottom-left, y up), the keys the game reads, the mouse position; and it reports focus changes.
+// F11 (or Alt+Enter) toggles the whole screen.
 #include <string>
 
 #include "engine/core/event.h"
@@ -50,6 +51,11 @@ class Window {
   // A position in window coordinates (origin top-left, y down) in framebuffer pixels.
   Vec2 ToPixels(double x, double y) const;
 
+  // Desktop: switches between the window and the whole primary screen (F11 or Alt+Enter in the
+  // window). The browser page fills the phone's screen by itself and has neither.
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
+
   // true when the window gains focus, false when it loses it.
   Event<bool> focusChanged;
 
@@ -65,6 +71,8 @@ class Window {
   int fbWidth_ = 0;
   int fbHeight_ = 0;
   bool dragging_ = false;
+  // Position and size to return to from the whole screen.
+  int windowed_[4] = {0, 0, 540, 960};
 };
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -18,6 +17,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/platform/gl_current.h"
+#include "engine/ui/font_lookup.h"
 #include "engine/ui/image.h"
 #include "engine/ui/overlay.h"
 #include "engine/ui/text.h"
@@ -36,15 +36,6 @@ ImU32 ToImColor(const Color& c) {
   return IM_COL32(q(c.r), q(c.g), q(c.b), q(c.a));
 }
 
-std::string FcMatch() {
-  FILE* pipe = popen("fc-match -f '%{file}' 'DejaVu Sans' 2>/dev/null", "r");
-  if (!pipe) return {};
-  std::string out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
 
 }  // namespace
 
@@ -232,7 +223,7 @@ UiSystem::~UiSystem() = default;
 std::string UiSystem::FindFontPath() {
   const std::string debianPath = JELLYRUN_DEJAVU_SANS;
   if (std::filesystem::exists(debianPath)) return debianPath;
-  return ChooseFontPath(debianPath, FcMatch());
+  return ChooseFontPath(debianPath, FontconfigFile("DejaVu Sans"));
 }
 
 std::string UiSystem::ChooseFontPath(const std::string& debianPath, const std::string& fontconfigAnswer) {

@@ -215,6 +215,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     Grow(recordPx, static_cast<size_t>(nx) + 4);
     Grow(rowColors, static_cast<size_t>(nx));
     Grow(rowBones, static_cast<size_t>(nx));
+    const int usedWords = std::min(words, (nx + 63) / 64);  // the words that hold points of the row
     metaball_detail::RecordRow row;
     row.xs = recordX.data();
     row.px = recordPx.data();
@@ -222,7 +223,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     for (int y = 0; y < ny; ++y) {
       const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
       int n = 0;
-      for (int w = 0; w < words; ++w) {
+      for (int w = 0; w < usedWords; ++w) {
         for (uint64_t m = bits[w]; m; m &= m - 1) {
           const int x = (w << 6) + __builtin_ctzll(m);
           recordX[n] = x;

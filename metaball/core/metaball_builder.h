@@ -2,7 +2,8 @@
 // The metaball mesh builder: turns a set of balls (or a ready-made grid of power values) into a
 // triangle mesh by sampling the summed power on a regular grid and joining the vertices on the
 // crossing grid edges cube by cube with a 256-entry case table. The case table is derived once per
-// process from 15 primitive patterns (metaball_patterns.cpp, metaball_matching.cpp).
+// process from 15 primitive patterns (metaball_patterns.cpp, metaball_matching.cpp) during static
+// initialisation (metaball_case_table.cpp).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,11 @@
 
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_types.h"
+
+struct MetaballBuilderTestAccess;  // the tests' and benchmarks' look inside
+
+namespace jelly {
 
 class MetaballCell;
 class MetaballCellClusterInterface;
@@ -246,7 +252,7 @@ class MetaballBuilder {
   size_t WorkspaceBytes() const;
 
  private:
-  friend struct MetaballBuilderTestAccess;
+  friend struct ::MetaballBuilderTestAccess;
   struct Workspace;
 
   // Samples the balls' summed power on the grid covering the box (center +- extent) and fills `mesh`
@@ -267,3 +273,10 @@ class MetaballBuilder {
 };
 
 using MetaballPointInfo = MetaballBuilder::MetaballPointInfo;
+
+}  // namespace jelly
+
+#ifdef JELLY_METABALL_GLOBAL_NAMES
+using jelly::MetaballBuilder;
+using jelly::MetaballPointInfo;
+#endif

@@ -16,7 +16,7 @@
 using engine::Quat;
 using engine::Vec3;
 
-namespace metaball_text {
+namespace jelly::metaball_text {
 
 std::string FormatComponent(float v) {
   if (!std::isfinite(v))
@@ -37,7 +37,7 @@ std::string FormatPosition(const Vec3& p) {
   return out;
 }
 
-}  // namespace metaball_text
+}  // namespace jelly::metaball_text
 
 namespace {
 

@@ -16,6 +16,9 @@
 
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_types.h"
+
+namespace jelly {
 
 class MetaballCell : public std::enable_shared_from_this<MetaballCell> {
  public:
@@ -145,3 +148,15 @@ std::string FormatComponent(float v);
 // "(x, y, z)".
 std::string FormatPosition(const engine::Vec3& p);
 }  // namespace metaball_text
+
+}  // namespace jelly
+
+#ifdef JELLY_METABALL_GLOBAL_NAMES
+using jelly::ForeachCellDeleg;
+using jelly::ForeachSkinnedCellDeleg;
+using jelly::MetaballCell;
+using jelly::MetaballCellCluster;
+using jelly::MetaballCellClusterInterface;
+using jelly::SkinnedMetaballCell;
+namespace metaball_text = jelly::metaball_text;
+#endif

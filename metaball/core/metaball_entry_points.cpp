@@ -30,7 +30,7 @@ void MetaballBuilder::BallBox::Add(const MetaballCell& c) {
   }
 }
 
-namespace metaball_grid {
+namespace jelly::metaball_grid {
 
 float AutoCellSize(const Bounds& box, float quality) {
   const float q = quality < 0.f ? 0.f : (quality > 1.f ? 1.f : quality);
@@ -59,7 +59,7 @@ int64_t GridPoints(const Bounds& box, float cellSize) {
   return points;
 }
 
-}  // namespace metaball_grid
+}  // namespace jelly::metaball_grid
 
 namespace {
 

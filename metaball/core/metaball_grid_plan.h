@@ -5,7 +5,7 @@
 
 #include "engine/geometry/mesh.h"
 
-namespace metaball_grid {
+namespace jelly::metaball_grid {
 
 // Cell size aiming at quality (clamped to 0..1) x the grid cell limit for the box volume; zero,
 // infinite or not a number when the box has no volume or the quality leaves no target cells.
@@ -19,4 +19,8 @@ double EstimateGridCells(const engine::Bounds& box, float cellSize);
 // Grid points the build samples for the box: (2 x (ceil(extent / cell) + 1)) per axis, multiplied.
 int64_t GridPoints(const engine::Bounds& box, float cellSize);
 
-}  // namespace metaball_grid
+}  // namespace jelly::metaball_grid
+
+#ifdef JELLY_METABALL_GLOBAL_NAMES
+namespace metaball_grid = jelly::metaball_grid;
+#endif

@@ -88,11 +88,3 @@ void MB::MB3DCubePattern::Init(int8_t patternIdx) {
     IndexBuf[MatchingInfo.bFlipInOut ? n - 1 - i : i] = edge;
   }
 }
-
-void MB::__InitCubePatterns() {
-  for (int c = 0; c < 256; ++c) {
-    __cubePatterns[c] = MB3DCubePattern();
-    __cubePatterns[c].Init(static_cast<int8_t>(c));
-  }
-  __bCubePatternsInitialized = true;
-}

@@ -30,16 +30,3 @@ constinit const std::array<P, MetaballBuilder::MB3D_PATTERN_COUNT> MetaballBuild
     {IO(1, 0, 0, 1, 0, 1, 1, 0), L(0, 4, 8, 3, 5, 10, 2, 7, 9, 11, 1, 6), std::nullopt},
     {IO(0, 1, 1, 1, 0, 1, 0, 0), L(2, 4, 0, 2, 11, 4, 7, 11, 2, 10, 4, 11), std::nullopt},
 }};
-
-// Indexed by case number 0 to 255 (bit c set when corner c is inside); filled by __InitCubePatterns.
-constinit std::array<MetaballBuilder::MB3DCubePattern, 256> MetaballBuilder::__cubePatterns{};
-constinit bool MetaballBuilder::__bCubePatternsInitialized = false;
-
-namespace {
-// Fills the case table during static initialisation; builds also check the flag, so a build that
-// runs before this initialiser still finds a complete table.
-const bool kCasesReady = [] {
-  if (!MetaballBuilder::__bCubePatternsInitialized) MetaballBuilder::__InitCubePatterns();
-  return true;
-}();
-}  // namespace

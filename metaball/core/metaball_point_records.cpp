@@ -24,9 +24,8 @@ struct ChunkSums {
   alignas(16) int32_t b0[kChunk], b1[kChunk];
 };
 
-#if !defined(__SSE2__)
 // One ball's share at the points of the chunk, one point at a time.
-void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+void AddBallOneByOne(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
              ChunkSums& s) {
   for (int i = 0; i < n; ++i) {
     if (xs[i] < ball.x0 || xs[i] > ball.x1) continue;
@@ -43,17 +42,18 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
     s.w0[i] = r.weight[0], s.w1[i] = r.weight[1], s.b0[i] = r.bone[0], s.b1[i] = r.bone[1];
   }
 }
-#else
-inline __m128 Select(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
-inline __m128i Select(__m128i m, __m128i a, __m128i b) {
+
+#if defined(__SSE2__)
+inline __m128 Choose(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+inline __m128i Choose(__m128i m, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 
 // The same share, four points at a time: the same operations lane by lane as the loop of one point
 // at a time. n is a multiple of four; the padded lanes lie outside every window. No branch waits
 // for a power, so the work of successive balls overlaps.
-void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
-             bool withColor, bool withBones, ChunkSums& s) {
+void AddBallFourWide(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
+                     bool withColor, bool withBones, ChunkSums& s) {
   const __m128 one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
   const __m128 cx = _mm_set1_ps(ball.cx), vdy2 = _mm_set1_ps(dy2), vdz2 = _mm_set1_ps(dz2);
   const __m128 radius = _mm_set1_ps(ball.radius), density = _mm_set1_ps(ball.density);
@@ -75,13 +75,13 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
     if (withColor) {
       const __m128 cr = _mm_set1_ps(ball.color[0]), cg = _mm_set1_ps(ball.color[1]), cb = _mm_set1_ps(ball.color[2]);
       __m128 v = _mm_load_ps(s.red + i);
-      _mm_store_ps(s.red + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cr, power)), v));
+      _mm_store_ps(s.red + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cr, power)), v));
       v = _mm_load_ps(s.green + i);
-      _mm_store_ps(s.green + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cg, power)), v));
+      _mm_store_ps(s.green + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cg, power)), v));
       v = _mm_load_ps(s.blue + i);
-      _mm_store_ps(s.blue + i, Select(counts, _mm_add_ps(v, _mm_mul_ps(cb, power)), v));
+      _mm_store_ps(s.blue + i, Choose(counts, _mm_add_ps(v, _mm_mul_ps(cb, power)), v));
       v = _mm_load_ps(s.weight + i);
-      _mm_store_ps(s.weight + i, Select(counts, _mm_add_ps(v, power), v));
+      _mm_store_ps(s.weight + i, Choose(counts, _mm_add_ps(v, power), v));
     }
     if (withBones) {
       // A ball stronger than either slot replaces the weaker slot (slot 1 on a tie).
@@ -89,12 +89,12 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
       const __m128 takes = _mm_and_ps(counts, _mm_or_ps(_mm_cmplt_ps(w0, power), _mm_cmplt_ps(w1, power)));
       const __m128 slot1 = _mm_cmple_ps(w1, w0);
       const __m128 into1 = _mm_and_ps(takes, slot1), into0 = _mm_andnot_ps(slot1, takes);
-      _mm_store_ps(s.w0 + i, Select(into0, power, w0));
-      _mm_store_ps(s.w1 + i, Select(into1, power, w1));
+      _mm_store_ps(s.w0 + i, Choose(into0, power, w0));
+      _mm_store_ps(s.w1 + i, Choose(into1, power, w1));
       __m128i* b0 = reinterpret_cast<__m128i*>(s.b0 + i);
       __m128i* b1 = reinterpret_cast<__m128i*>(s.b1 + i);
-      _mm_store_si128(b0, Select(_mm_castps_si128(into0), vbone, _mm_load_si128(b0)));
-      _mm_store_si128(b1, Select(_mm_castps_si128(into1), vbone, _mm_load_si128(b1)));
+      _mm_store_si128(b0, Choose(_mm_castps_si128(into0), vbone, _mm_load_si128(b0)));
+      _mm_store_si128(b1, Choose(_mm_castps_si128(into1), vbone, _mm_load_si128(b1)));
     }
   }
 }
@@ -103,7 +103,10 @@ void AddBall(const RecordBall& ball, int32_t bone, float dy2, float dz2, const i
 }  // namespace
 
 void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
-                    PointBoneWeight* bones) {
+                    PointBoneWeight* bones, bool fourWide) {
+#if !defined(__SSE2__)
+  (void)fourWide;  // one at a time is all there is
+#endif
   // Padded lanes: an index no window holds.
   for (int i = row.n; i < ((row.n + 3) & ~3); ++i) row.xs[i] = -1, row.px[i] = 0.f;
   ChunkSums s;
@@ -128,10 +131,12 @@ void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, Re
       const float dy2 = dy * dy, dz2 = dz * dz;
       if (dy2 + dz2 > ball.reach2) continue;
 #if defined(__SSE2__)
-      AddBall(ball, order[k], dy2, dz2, xs, px, lanes, colors != nullptr, bones != nullptr, s);
-#else
-      AddBall(ball, order[k], dy2, dz2, xs, px, n, s);
+      if (fourWide) {
+        AddBallFourWide(ball, order[k], dy2, dz2, xs, px, lanes, colors != nullptr, bones != nullptr, s);
+        continue;
+      }
 #endif
+      AddBallOneByOne(ball, order[k], dy2, dz2, xs, px, n, s);
     }
     if (colors) {
       for (int i = 0; i < n; ++i) colors[c0 + i] = Vec4(s.red[i], s.green[i], s.blue[i], s.weight[i]);

@@ -28,8 +28,9 @@ struct RecordRow {
 };
 
 // Writes colors[i] and bones[i] (either may be null) of every point of the row from the balls
-// balls[order[k]], k < count, in that order; only positive powers count.
+// balls[order[k]], k < count, in that order; only positive powers count. Four points at a time
+// where the processor family has SSE2, unless `fourWide` is false; both give the same bits.
 void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, RecordRow& row, Vec4* colors,
-                    PointBoneWeight* bones);
+                    PointBoneWeight* bones, bool fourWide = true);
 
 }  // namespace metaball_detail

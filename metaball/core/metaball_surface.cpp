@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "metaball/core/metaball_builder.h"
+#include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
 #include "metaball/core/metaball_vertex_batch.h"
 
@@ -101,27 +102,6 @@ namespace {
 
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
-// The case table in the form the triangle pass reads: per case number, the number of entries
-// and the edge numbers of its triangles.
-struct CaseList {
-  uint8_t count = 0;
-  uint8_t edge[15] = {};
-};
-
-const std::array<CaseList, 256>& CaseLists() {
-  static const std::array<CaseList, 256> table = [] {
-    if (!MetaballBuilder::__bCubePatternsInitialized) MetaballBuilder::__InitCubePatterns();
-    std::array<CaseList, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-      const auto& pattern = MetaballBuilder::__cubePatterns[c];
-      t[c].count = static_cast<uint8_t>(pattern.MatchingInfo.GetTargetPrimitiveIndexBuffer().size());
-      for (int i = 0; i < t[c].count; ++i) t[c].edge[i] = static_cast<uint8_t>(pattern.IndexBuf[i]);
-    }
-    return t;
-  }();
-  return table;
-}
-
 // Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
 // for every inside point x of the row. Each word is built in a register and stored once.
 void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
@@ -170,7 +150,14 @@ struct Extractor {
   bool sharedDone = false;       // the shared row's bits are in s.sharedInside
   size_t vertexCount = 0;
   size_t triCount = 0;
-  size_t pendingCount = 0;
+  // The vertices found but not yet computed, and the edge of each.
+  static constexpr int kBatch = kVertexBatch;
+  VertexBatch batch;
+  struct Edge {
+    int x, y, z, axis;
+  };
+  Edge batchEdge[kBatch];
+  int batchCount = 0;
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
@@ -185,8 +172,6 @@ struct Extractor {
     for (int x = 0; x + 1 < nx; ++x) validX[x >> 6] |= uint64_t{1} << (x & 63);
     Grow(s.inside, static_cast<size_t>(4) * ny * W);
     Grow(s.edgeVertex, 2 * layerSize);
-    // Room for every edge of a layer, so noting one needs no check.
-    Grow(s.pending, layerSize);
     const size_t layerPoints = static_cast<size_t>(nx) * ny;
     const bool recordColor = in.withColor && !in.colorRows[0];
     if (recordColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
@@ -236,17 +221,82 @@ struct Extractor {
     }
   }
 
-  // Numbers the crossing edges of point layer z in order and notes them for the vertex pass.
+  // One row of grid points as the vertex pass reads the ends of crossing edges in it: the row's
+  // power, the rows around it for the gradient (only where the row lies inside the grid's outer
+  // layer; on that layer the gradient is zero) and where its colours are.
+  struct EndRow {
+    const float* power = nullptr;
+    const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
+    bool inner = false;
+    int y = 0, z = 0;
+    size_t row = 0;  // y + ny * z
+    const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
+    const Vec4* records = nullptr;  // the row's point colours, with colours from point records
+  };
+
+  EndRow EndRowAt(int y, int z) const {
+    EndRow r;
+    r.y = y;
+    r.z = z;
+    r.row = y + static_cast<size_t>(ny) * z;
+    r.power = in.powerRows[r.row];
+    r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
+    if (r.inner) {
+      r.ym = in.powerRows[r.row - 1];
+      r.yp = in.powerRows[r.row + 1];
+      r.zm = in.powerRows[r.row - ny];
+      r.zp = in.powerRows[r.row + ny];
+    }
+    if (in.withColor && in.colorRows[0]) {
+      for (int c = 0; c < 4; ++c) r.color[c] = in.colorRows[c][r.row];
+    } else if (in.withColor) {
+      r.records = s.pointColor[z & 1].data() + static_cast<size_t>(nx) * y;
+    }
+    return r;
+  }
+
+  // Position, raw gradient (central differences in grid steps) and colour of point x of row r,
+  // into slot i of the batch's arrays for one edge end.
+  void GatherEnd(const EndRow& r, int x, int i, float* px, float* py, float* pz, float* gx, float* gy, float* gz,
+                 float (*color)[kVertexBatch]) {
+    if (in.coord[0]) {
+      px[i] = in.coord[0][x];
+      py[i] = in.coord[1][r.y];
+      pz[i] = in.coord[2][r.z];
+    } else {
+      const Vec3& p = in.positions[x + static_cast<size_t>(nx) * r.row];
+      px[i] = p.x, py[i] = p.y, pz[i] = p.z;
+    }
+    if (r.inner && x >= 1 && x + 2 <= nx) {
+      gx[i] = r.power[x + 1] - r.power[x - 1];
+      gy[i] = r.yp[x] - r.ym[x];
+      gz[i] = r.zp[x] - r.zm[x];
+    } else {
+      gx[i] = gy[i] = gz[i] = 0.f;
+    }
+    if (r.color[0]) {
+      for (int c = 0; c < 4; ++c) color[c][i] = r.color[c][x];
+    } else if (r.records) {
+      const Vec4& w = r.records[x];
+      for (int c = 0; c < 4; ++c) color[c][i] = w[c];
+    }
+  }
+
+  // Numbers the crossing edges of point layer z in order and gathers each one's vertex inputs into
+  // the batch as it is found; a full batch is computed and written at once.
   void EnumerateLayer(int z) {
+    if ((in.withColor && !in.colorRows[0]) || in.withSkin) {
+      FindPointRecords(z);
+      FindPointRecords(z + 1);
+    }
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
-    pendingCount = 0;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* I = Bits(y, z);
       const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
       const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
-      const float* P = Row(y, z);
-      const float* Py = Iy ? Row(y + 1, z) : nullptr;
-      const float* Pz = Iz ? Row(y, z + 1) : nullptr;
+      const EndRow A = EndRowAt(y, z);
+      const EndRow Y = Iy ? EndRowAt(y + 1, z) : EndRow{};
+      const EndRow Z = Iz ? EndRowAt(y, z + 1) : EndRow{};
       uint32_t* rowIds = ids + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
@@ -258,21 +308,30 @@ struct Extractor {
           const int bit = __builtin_ctzll(any);
           any &= any - 1;
           const int x = (w << 6) + bit;
-          const float pa = P[x];
           const uint64_t m = uint64_t{1} << bit;
-          if (dx & m) Emit(rowIds, x, 0, pa, P[x + 1], y, z);
-          if (dy & m) Emit(rowIds, x, 1, pa, Py[x], y, z);
-          if (dz & m) Emit(rowIds, x, 2, pa, Pz[x], y, z);
+          if (dx & m) Emit(rowIds, x, 0, A, A, x + 1);
+          if (dy & m) Emit(rowIds, x, 1, A, Y, x);
+          if (dz & m) Emit(rowIds, x, 2, A, Z, x);
         }
       }
     }
+    Flush();
   }
 
-  void Emit(uint32_t* rowIds, int x, int axis, float pa, float pb, int y, int z) {
+  // The edge from point x of row a to point xb of row b: a vertex when its ends lie on either side
+  // of the threshold and the vertex limit allows one more.
+  void Emit(uint32_t* rowIds, int x, int axis, const EndRow& a, const EndRow& b, int xb) {
+    const float pa = a.power[x], pb = b.power[xb];
     uint32_t id = kNoVertex;
-    if ((pa - T) * (pb - T) < 0.f && vertexCount + pendingCount < static_cast<size_t>(kVertexLimit)) {
-      id = static_cast<uint32_t>(vertexCount + pendingCount);
-      s.pending[pendingCount++] = {x, y, z, axis};
+    if ((pa - T) * (pb - T) < 0.f && vertexCount + batchCount < static_cast<size_t>(kVertexLimit)) {
+      id = static_cast<uint32_t>(vertexCount + batchCount);
+      const int i = batchCount++;
+      batch.pa[i] = pa;
+      batch.pb[i] = pb;
+      GatherEnd(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
+      GatherEnd(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
+      batchEdge[i] = {x, a.y, a.z, axis};
+      if (batchCount == kBatch) Flush();
     } else {
       missing = true;
     }
@@ -355,18 +414,6 @@ struct Extractor {
     }
   }
 
-  // Raw gradient (central differences in grid steps) at an interior point, zero on the outer layer.
-  void RawGradient(int x, int y, int z, size_t row, float& gx, float& gy, float& gz) const {
-    if (x < 1 || y < 1 || z < 1 || x + 2 > nx || y + 2 > ny || z + 2 > nz) {
-      gx = gy = gz = 0.f;
-      return;
-    }
-    const float* P = in.powerRows[row];
-    gx = P[x + 1] - P[x - 1];
-    gy = in.powerRows[row + 1][x] - in.powerRows[row - 1][x];
-    gz = in.powerRows[row + ny][x] - in.powerRows[row - ny][x];
-  }
-
   // The records of every point of layer z at the end of an edge whose ends lie on different sides
   // (all the crossing edges, and some more), from the source.
   void FindPointRecords(int z) {
@@ -388,6 +435,8 @@ struct Extractor {
         }
         wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
       }
+      // The padding word too: the list is kept from build to build, and it must name no point.
+      wanted[static_cast<size_t>(y) * W + nw] = 0;
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
@@ -397,47 +446,7 @@ struct Extractor {
 
   // Vertices in batches: the inputs of a batch are gathered into one array per quantity, then a
   // plain loop over those arrays computes every attribute.
-  static constexpr int kBatch = kVertexBatch;
   using Batch = VertexBatch;
-
-  void Gather(Batch& B, size_t first, int n, bool withColor) const {
-    for (int i = 0; i < n; ++i) {
-      const SurfaceScratch::PendingVertex& e = s.pending[first + i];
-      const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-      const size_t ra = e.y + static_cast<size_t>(ny) * e.z, rb = y1 + static_cast<size_t>(ny) * z1;
-      B.pa[i] = in.powerRows[ra][e.x];
-      B.pb[i] = in.powerRows[rb][x1];
-      if (in.coord[0]) {
-        B.ax[i] = in.coord[0][e.x];
-        B.ay[i] = in.coord[1][e.y];
-        B.az[i] = in.coord[2][e.z];
-        B.bx[i] = in.coord[0][x1];
-        B.by[i] = in.coord[1][y1];
-        B.bz[i] = in.coord[2][z1];
-      } else {
-        const size_t a = e.x + static_cast<size_t>(nx) * ra, b = x1 + static_cast<size_t>(nx) * rb;
-        const Vec3& pa = in.positions[a];
-        const Vec3& pb = in.positions[b];
-        B.ax[i] = pa.x, B.ay[i] = pa.y, B.az[i] = pa.z;
-        B.bx[i] = pb.x, B.by[i] = pb.y, B.bz[i] = pb.z;
-      }
-      RawGradient(e.x, e.y, e.z, ra, B.gax[i], B.gay[i], B.gaz[i]);
-      RawGradient(x1, y1, z1, rb, B.gbx[i], B.gby[i], B.gbz[i]);
-      if (withColor && in.colorRows[0]) {
-        for (int c = 0; c < 4; ++c) {
-          B.ca[c][i] = in.colorRows[c][ra][e.x];
-          B.cb[c][i] = in.colorRows[c][rb][x1];
-        }
-      } else if (withColor) {
-        const Vec4& ca = s.pointColor[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
-        const Vec4& cb = s.pointColor[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
-        for (int c = 0; c < 4; ++c) {
-          B.ca[c][i] = ca[c];
-          B.cb[c][i] = cb[c];
-        }
-      }
-    }
-  }
 
   void Compute(Batch& B, int n, bool withColor) const {
     int i = wide ? wide(B, wideParams, 0, n) : 0;
@@ -464,55 +473,44 @@ struct Extractor {
     }
   }
 
-  // Attributes of the layer's noted vertices, written after the vertices made so far.
-  void MakeVertices(int z) {
-    const size_t n0 = vertexCount, V = vertexCount + pendingCount;
-    if (pendingCount == 0) return;
+  // Attributes of the batch's vertices, written after the vertices made so far.
+  void Flush() {
+    const int n = batchCount;
+    if (n == 0) return;
+    const size_t n0 = vertexCount, V = vertexCount + n;
     const bool withColor = in.withColor;
-    const bool withSkin = in.withSkin;
-    const bool recordColor = withColor && !in.colorRows[0];
-    if (recordColor || withSkin) {
-      FindPointRecords(z);
-      FindPointRecords(z + 1);
-    }
     Grow(s.positions, V);
     Grow(s.uv, V);
     Grow(s.normals, V);
     if (withColor) Grow(s.colors, V);
-    if (withSkin) Grow(s.boneWeights, V);
-    Batch B;
-    for (size_t first = 0; first < pendingCount; first += kBatch) {
-      const int n = static_cast<int>(std::min<size_t>(kBatch, pendingCount - first));
-      Gather(B, first, n, withColor);
-      Compute(B, n, withColor);
-      Vec3* pos = s.positions.data() + n0 + first;
-      Vec2* uv = s.uv.data() + n0 + first;
-      Vec3* nrm = s.normals.data() + n0 + first;
+    if (in.withSkin) Grow(s.boneWeights, V);
+    Compute(batch, n, withColor);
+    Vec3* pos = s.positions.data() + n0;
+    Vec2* uv = s.uv.data() + n0;
+    Vec3* nrm = s.normals.data() + n0;
+    for (int i = 0; i < n; ++i) {
+      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
+      uv[i] = Vec2(batch.u[i], batch.v[i]);
+      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
+    }
+    if (withColor) {
+      engine::Color* col = s.colors.data() + n0;
+      for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
+    }
+    if (in.withSkin) {
       for (int i = 0; i < n; ++i) {
-        pos[i] = Vec3(B.px[i], B.py[i], B.pz[i]);
-        uv[i] = Vec2(B.u[i], B.v[i]);
-        nrm[i] = Vec3(B.nx[i], B.ny[i], B.nz[i]);
-      }
-      if (withColor) {
-        engine::Color* col = s.colors.data() + n0 + first;
-        for (int i = 0; i < n; ++i) col[i] = engine::Color{B.col[0][i], B.col[1][i], B.col[2][i], 1.f};
-      }
-      if (withSkin) {
-        for (int i = 0; i < n; ++i) {
-          const SurfaceScratch::PendingVertex& e = s.pending[first + i];
-          const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-          s.boneWeights[n0 + first + i] =
-              MergeBoneWeights(s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y],
-                               s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1], B.t[i]);
-        }
+        const Edge& e = batchEdge[i];
+        const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
+        s.boneWeights[n0 + i] = MergeBoneWeights(s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y],
+                                                 s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1], batch.t[i]);
       }
     }
     vertexCount = V;
+    batchCount = 0;
   }
 
   void ProcessLayer(int z) {
     EnumerateLayer(z);
-    MakeVertices(z);
     if (z > 0) TrianglesOfLayer(z - 1);
   }
 
@@ -547,7 +545,7 @@ void TakePrefix(std::vector<T>& out, std::vector<T>& from, size_t n) {
 
 size_t SurfaceScratch::Bytes() const {
   size_t b = inside.capacity() * sizeof(uint64_t) + sharedInside.capacity() * sizeof(uint64_t) +
-             edgeVertex.capacity() * sizeof(uint32_t) + pending.capacity() * sizeof(PendingVertex) +
+             edgeVertex.capacity() * sizeof(uint32_t) +
              positions.capacity() * sizeof(Vec3) + normals.capacity() * sizeof(Vec3) + uv.capacity() * sizeof(Vec2) +
              colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
              triangles.capacity() * sizeof(uint32_t);
@@ -585,7 +583,7 @@ void ExtractSurface(const SurfaceInput& in, SurfaceScratch& s, engine::Mesh& mes
   }
   mesh.MarkChanged();
   s.lastNeed = V * (sizeof(Vec3) * 2 + sizeof(Vec2) + sizeof(engine::Color) + sizeof(engine::BoneWeight)) +
-               ex.triCount * sizeof(uint32_t) + ex.layerSize * (2 * sizeof(uint32_t) + sizeof(SurfaceScratch::PendingVertex)) +
+               ex.triCount * sizeof(uint32_t) + ex.layerSize * 2 * sizeof(uint32_t) +
                5 * static_cast<size_t>(in.ny) * ex.W * sizeof(uint64_t) +
                2 * static_cast<size_t>(in.nx) * in.ny * (sizeof(Vec4) + sizeof(PointBoneWeight));
 }

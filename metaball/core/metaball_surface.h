@@ -144,10 +144,6 @@ struct SurfaceScratch {
   std::vector<uint64_t> inside;
   std::vector<uint64_t> sharedInside;  // bits of the shared row
   std::vector<uint32_t> edgeVertex;     // vertex of the +X, +Y, +Z edges of two point layers
-  struct PendingVertex {
-    int x, y, z, axis;
-  };
-  std::vector<PendingVertex> pending;  // crossing edges of the layer being made, in vertex order
   // The mesh lists in the making; filled up to the vertex and index counts of the build.
   std::vector<Vec3> positions, normals;
   std::vector<Vec2> uv;
@@ -174,7 +170,7 @@ struct SurfaceScratch {
 // Working memory is kept from one build to the next, so that a mesh rebuilt every frame allocates
 // nothing but its lists; but not after a build that needed far less than is kept (the first
 // ordinary build after a huge one gives the memory back).
-constexpr size_t kKeepBytes = size_t{8} << 20;
+constexpr size_t kKeepBytes = size_t{4} << 20;
 inline bool ShouldRelease(size_t kept, size_t neededByLastBuild) {
   return kept > kKeepBytes && kept > 4 * neededByLastBuild;
 }

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/content/blob.h"
 #include "app/content/hud.h"
 #include "app/content/road_pieces.h"
+#include "app/scene/hud_status.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/core/error.h"
 #include "engine/core/headless.h"
@@ -130,14 +134,31 @@ TEST(Pickup, ACaughtPickupStopsTurningAndLosesItsCatchSphere) {
   EXPECT_LT((1.f - std::abs(glm::dot(pickup->transform().Rotation(), caught))), 1e-6f);
 }
 
+// The browser build carries the UI font cut to the printable ASCII characters: every text
+// the HUD can show must keep to them (and to line breaks), or its letters go missing there.
+TEST(Hud, EveryTextKeepsToTheCharactersOfTheShippedFont) {
+  engine::Scene scene;
+  scene.AddSystem(std::make_unique<engine::UiSystem>());
+  content::Hud hud;
+  content::BuildHud(scene, hud);
+  std::vector<std::string> texts = {HudStatus::FiguresText({12, 3, 4, 5}), HudStatus::kDamagedRecordNotice};
+  for (const auto& object : scene.Objects())
+    if (const auto* text = object->GetComponent<engine::Text>()) texts.push_back(text->text);
+  for (const std::string& text : texts)
+    for (const char c : text)
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << "\"" << text << "\" has a character outside printable ASCII";
+}
+
 TEST(Hud, TheFrameRateLabelShowsTheFramesOfEachSecond) {
   engine::Scene scene;
   scene.AddSystem(std::make_unique<engine::UiSystem>());
   content::Hud hud;
   content::BuildHud(scene, hud);
+  ASSERT_NE(hud.fpsText, nullptr);
+  EXPECT_FALSE(hud.fpsText->gameObject().ActiveSelf()) << "shown only when asked";
+  hud.fpsText->gameObject().SetActive(true);
   engine::HeadlessRunner run(scene, 1.f / 50.f);
   run.Frames(55);
-  ASSERT_NE(hud.fpsText, nullptr);
   ASSERT_FALSE(hud.fpsText->text.empty());
   EXPECT_NEAR(std::stoi(hud.fpsText->text), 50, 2);
 }

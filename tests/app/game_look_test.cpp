@@ -17,6 +17,7 @@
 #include "app/scene/shop.h"
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
+#include "engine/physics/collider.h"
 #include "engine/render/app_runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -206,6 +207,64 @@ TEST_F(GameLook, RestartFromThePauseOverlayBuildsTheSameLevelAgain) {
   EXPECT_FALSE(game_.gameLogic->IsOne());
   EXPECT_EQ(game_.gameLogic->Level(), level);
   EXPECT_FLOAT_EQ(game_.player->followPoint.distance, 0.f);
+}
+
+// What a player sees of the menu and the hints: "Tap to play" drawn, and at most one of the
+// two steering hints.
+struct MenuLook {
+  bool tapShown = false;
+  int hintsShown = 0;
+};
+
+// Restart from the pause card during a jelly stretch (its hint up): the new level starts as
+// any level does, with "Tap to play" and the one blob hint, and the jelly hint stays off
+// through the next blob stretch.
+TEST_F(GameLook, RestartDuringAJellyStretchResetsTheHintsAndTheMenu) {
+  Open();
+  RunFor(1.0);
+  auto look = [this] {
+    MenuLook m;
+    const engine::GameObject* tap = game_.hud->tapToPlay;
+    const auto* label = tap->GetComponent<engine::Text>();
+    m.tapShown = tap->ActiveInHierarchy() && label->EffectiveColor().a > 0.9f;
+    for (const engine::Animator* hint : {game_.hud->tutorialBlob, game_.hud->tutorialJelly}) {
+      const auto* text = hint->gameObject().GetComponent<engine::Text>();
+      if (hint->gameObject().ActiveInHierarchy() && text->EffectiveColor().a > 0.1f) ++m.hintsShown;
+    }
+    return m;
+  };
+  const MenuLook fresh = look();
+  EXPECT_TRUE(fresh.tapShown);
+  EXPECT_EQ(fresh.hintsShown, 1);
+
+  Tap({270.f, 400.f});
+  RunFor(1.0);
+  // The blob meets the first mode-switch marker: jelly mode and its hint.
+  engine::Collider* marker = nullptr;
+  for (const auto& object : scene_.Objects())
+    if (!object->IsDestroyed() && object->CompareTag("ReSkin") && !marker) marker = object->GetComponent<engine::Collider>();
+  ASSERT_NE(marker, nullptr);
+  game_.player->OnTriggerEnter(*marker);
+  RunFor(1.0);
+  ASSERT_EQ(game_.player->skinId, 1);
+  ASSERT_TRUE(game_.hud->tutorialJelly->GetBool("isActive"));
+
+  auto centre = [](const engine::Button* b) { return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center(); };
+  Tap(centre(game_.hud->pauseButton));
+  RunFor(0.1);
+  Tap(centre(game_.hud->restartButton));
+  RunFor(2.0);
+  const MenuLook restarted = look();
+  EXPECT_TRUE(restarted.tapShown) << "no \"Tap to play\" after a restart";
+  EXPECT_EQ(restarted.hintsShown, 1) << "hints over each other after a restart";
+  EXPECT_FALSE(game_.hud->tutorialJelly->GetBool("isActive"));
+  EXPECT_TRUE(game_.hud->tutorialBlob->GetBool("isActive"));
+
+  // Played again, the blob stretch shows no jelly hint.
+  Tap({270.f, 400.f});
+  RunFor(1.0);
+  EXPECT_FALSE(game_.hud->tutorialJelly->GetBool("isActive"));
+  EXPECT_LE(look().hintsShown, 1);
 }
 
 // A gate's preview seen head-on, fit and miss, with the colours turned to grey: the miss

@@ -172,7 +172,7 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\""},
       {"--headless --tuning " + Path("overflow.json"), "not valid JSON"},
       {"--headless --tuning " + Path("unknown.json"), "unknown value \"warpSpeed\"; the known values are"},
-      {"--headless --tuning " + Path("still.json"), "\"forwardSpeed\" must be greater than 0"},
+      {"--headless --tuning " + Path("still.json"), "\"forwardSpeed\" must be from 1 to 40 (got 0)"},
       // Nobody taps to start or continue a level, so this run could never end.
       {"--headless --levels 1", "needs --autoplay"},
       {"--headless --log-level loud --frames 1", "unknown log level \"loud\""},
@@ -223,6 +223,39 @@ TEST_F(JellyrunCli, OptionValuesOutOfRangeAreRefusedNamingTheRange) {
   }
   EXPECT_FALSE(fs::exists(Path("home")));
   EXPECT_FALSE(fs::exists(Path("data") + "/Save"));
+}
+
+// Every count and length at its bound still gives a level: the largest one is built, and the
+// smallest one, run at the slowest and the fastest speed, is played to its end.
+TEST_F(JellyrunCli, LevelsAtTheTuningBoundsAreBuiltAndPlayed) {
+  struct Case {
+    const char* name;
+    const char* tuning;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"largest", R"({"countGroup": 20, "countGroupEnd": 20, "minCountSegment": 12, "maxCountSegment": 12,
+          "minCountForwardInTurn": 12, "maxCountForwardInTurn": 12, "minCountJelly": 10, "maxCountJelly": 10,
+          "pieceLength": 30, "downhillDrop": 10, "gateSpacingStart": 2, "gateSpacingEnd": 2,
+          "enemySpacingStart": 0.5, "enemySpacingEnd": 0.5, "firstObstacleTime": 30, "distanceCamera": 30})",
+       "--frames 3"},
+      {"smallest, slowest", R"({"countGroup": 0, "countGroupEnd": 0, "minCountSegment": 1, "maxCountSegment": 1,
+          "minCountForwardInTurn": 0, "maxCountForwardInTurn": 0, "minCountJelly": 0, "maxCountJelly": 0,
+          "pieceLength": 5, "downhillDrop": 0, "forwardSpeed": 1, "forwardSpeedEnd": 1,
+          "maxHorizontalOffset": 0.5, "distanceCamera": 1, "firstObstacleTime": 0})",
+       "--autoplay --levels 1"},
+      {"fastest", R"({"countGroup": 2, "countGroupEnd": 2, "forwardSpeed": 40, "forwardSpeedEnd": 40,
+          "horizontalSpeed": 100, "maxHorizontalOffset": 5})",
+       "--autoplay --levels 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path(std::string(c.name).substr(0, 5) + ".json");
+    std::ofstream(file) << c.tuning;
+    const RunResult run = RunJellyrun(std::string("--headless --no-render --seed 4 ") + c.arguments + " --tuning " +
+                                      file + " --data-dir " + Path(std::string(c.name).substr(0, 5)));
+    EXPECT_TRUE(Exited(run, 0));
+  }
 }
 
 TEST_F(JellyrunCli, AutopilotRunsOverManySeedsNeverRefuseTheSurfaceBuild) {

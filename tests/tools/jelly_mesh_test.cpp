@@ -65,7 +65,7 @@ double ReadValue(const std::string& bytes, size_t& pos, const std::string& t) {
   return v;
 }
 
-// Reads a binary little-endian PLY; throws on anything malformed, including trailing bytes.
+// Reads a binary little-endian or ASCII PLY; throws on anything malformed, including trailing bytes.
 std::vector<PlyElement> ReadPly(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -74,7 +74,7 @@ std::vector<PlyElement> ReadPly(const fs::path& path) {
   std::istringstream header(bytes.substr(4, end - 4));
   std::vector<PlyElement> elements;
   std::string line;
-  bool formatSeen = false;
+  bool formatSeen = false, ascii = false;
   while (std::getline(header, line)) {
     std::istringstream ls(line);
     std::string word;
@@ -82,7 +82,8 @@ std::vector<PlyElement> ReadPly(const fs::path& path) {
     if (word == "format") {
       std::string fmt, version;
       ls >> fmt >> version;
-      if (fmt != "binary_little_endian" || version != "1.0") throw std::runtime_error("format " + fmt);
+      if ((fmt != "binary_little_endian" && fmt != "ascii") || version != "1.0") throw std::runtime_error("format " + fmt);
+      ascii = fmt == "ascii";
       formatSeen = true;
     } else if (word == "element") {
       PlyElement e;
@@ -105,21 +106,29 @@ std::vector<PlyElement> ReadPly(const fs::path& path) {
   }
   if (!formatSeen) throw std::runtime_error("no format line");
   size_t pos = end + std::strlen("end_header\n");
+  // An ASCII body is the same values as whitespace-separated numbers.
+  std::istringstream text(ascii ? bytes.substr(pos) : std::string());
+  const auto read = [&](const std::string& type) {
+    if (!ascii) return ReadValue(bytes, pos, type);
+    double v = 0;
+    if (!(text >> v)) throw std::runtime_error("PLY body ends early");
+    return v;
+  };
   for (PlyElement& e : elements) {
     for (size_t i = 0; i < e.count; ++i) {
       std::map<std::string, std::vector<double>> row;
       for (const PlyProperty& p : e.props) {
         if (p.isList) {
-          const auto n = static_cast<size_t>(ReadValue(bytes, pos, p.countType));
-          for (size_t k = 0; k < n; ++k) row[p.name].push_back(ReadValue(bytes, pos, p.type));
+          const auto n = static_cast<size_t>(read(p.countType));
+          for (size_t k = 0; k < n; ++k) row[p.name].push_back(read(p.type));
         } else {
-          row[p.name].push_back(ReadValue(bytes, pos, p.type));
+          row[p.name].push_back(read(p.type));
         }
       }
       e.rows.push_back(std::move(row));
     }
   }
-  if (pos != bytes.size()) throw std::runtime_error("trailing bytes after the PLY body");
+  if (ascii ? !(text >> std::ws).eof() : pos != bytes.size()) throw std::runtime_error("trailing bytes after the PLY body");
   return elements;
 }
 
@@ -173,6 +182,18 @@ const char* const kTwoBalls = R"({"cellSize": 0.1, "threshold": 0.15, "balls": [
   {"center": [0, 0, 0], "radius": 1, "density": 1, "color": [1, 0, 0]},
   {"center": [0.8, 0, 0], "radius": 0.8, "density": 1, "color": [0, 0, 1]}]})";
 
+// kTwoBalls built in-process, with colours; null when the build was refused.
+std::shared_ptr<engine::Mesh> TwoBallsMesh() {
+  MetaballCellCluster cluster;
+  cluster.AddCell({0, 0, 0}, 0.f, 1.f, engine::Color{1, 0, 0, 1});
+  cluster.AddCell({0.8f, 0, 0}, 0.f, 0.8f, engine::Color{0, 0, 1, 1});
+  std::shared_ptr<engine::Mesh> mesh;
+  if (MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.1f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh, false,
+                                             std::nullopt, false, 0.2f, true))
+    return nullptr;
+  return mesh;
+}
+
 }  // namespace
 
 TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
@@ -189,12 +210,8 @@ TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
   EXPECT_LT(r.out.find("\"gridPoints\""), r.out.find("\"milliseconds\""));
 
   // The same build in-process.
-  MetaballCellCluster cluster;
-  cluster.AddCell({0, 0, 0}, 0.f, 1.f, engine::Color{1, 0, 0, 1});
-  cluster.AddCell({0.8f, 0, 0}, 0.f, 0.8f, engine::Color{0, 0, 1, 1});
-  std::shared_ptr<engine::Mesh> mesh;
-  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.15f, 0.1f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh,
-                                                      false, std::nullopt, false, 0.2f, true));
+  const std::shared_ptr<engine::Mesh> mesh = TwoBallsMesh();
+  ASSERT_TRUE(mesh);
   // Box (-1..1.6, -1..1, -1..1) at cell 0.1: half 14, 11, 11 per axis, so 28 x 22 x 22 points.
   EXPECT_EQ(line["gridPoints"].get<int64_t>(), 28 * 22 * 22);
   EXPECT_EQ(line["vertices"].get<size_t>(), mesh->VertexCount());
@@ -246,6 +263,120 @@ TEST_F(JellyMesh, PositionsTextAndOptions) {
                                                       true, engine::Bounds{{0, 0, 0}, {2, 2, 2}}, true, 0.05f, false));
   ASSERT_EQ(ply[0].count, mesh->VertexCount());
   EXPECT_EQ(ply[1].rows[0].at("vertex_indices")[0], mesh->triangles[0]);
+}
+
+// The .glb read by a reader that is not ours (assimp's command line, whose text PLY export we read:
+// its binary PLY export declares colours as bytes but writes floats): counts, bounds, and each
+// vertex (positions and normals with x mirrored into glTF's right-handed axes, uvs, colours) and
+// each triangle (written the other way round) against the builder's mesh.
+TEST_F(JellyMesh, GlbOutputReadsBackInAnotherReader) {
+  const fs::path in = File("balls.json", kTwoBalls);
+  const fs::path glb = dir_ / "out.glb";
+  const CommandRun r = Exec(Q(in) + " -o " + Q(glb));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["format"], "glb");
+
+  const std::shared_ptr<engine::Mesh> mesh = TwoBallsMesh();
+  ASSERT_TRUE(mesh);
+  mesh->RecalculateBounds();
+
+  // Exec runs jelly-mesh; the reader runs through the shell.
+  const auto Shell = [&](const std::string& command) {
+    const fs::path out = dir_ / "shell.txt";
+    const int status = std::system((command + " >" + Q(out) + " 2>&1").c_str());
+    std::ifstream o(out);
+    std::string text;
+    std::getline(o, text, '\0');
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << text;
+    return text;
+  };
+  const std::string summary = Shell(std::string("'") + JELLY_ASSIMP_EXE + "' info " + Q(glb));
+  auto number = [&](const std::string& label) {
+    const size_t at = summary.find(label);
+    EXPECT_NE(at, std::string::npos) << label << " in\n" << summary;
+    return at == std::string::npos ? -1.0 : std::stod(summary.substr(at + label.size()));
+  };
+  EXPECT_EQ(number("Vertices:"), static_cast<double>(mesh->VertexCount()));
+  EXPECT_EQ(number("Faces:"), static_cast<double>(mesh->TriangleCount()));
+  auto point = [&](const std::string& label) {
+    const size_t at = summary.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    std::istringstream p(summary.substr(summary.find('(', at) + 1));
+    engine::Vec3 v;
+    p >> v.x >> v.y >> v.z;
+    return v;
+  };
+  const engine::Vec3 lo = point("Minimum point"), hi = point("Maximum point");
+  EXPECT_NEAR(lo.x, -mesh->bounds.Max().x, 1e-5f);
+  EXPECT_NEAR(hi.x, -mesh->bounds.Min().x, 1e-5f);
+  EXPECT_NEAR(lo.y, mesh->bounds.Min().y, 1e-5f);
+  EXPECT_NEAR(hi.z, mesh->bounds.Max().z, 1e-5f);
+
+  const fs::path back = dir_ / "back.ply";
+  Shell(std::string("'") + JELLY_ASSIMP_EXE + "' export " + Q(glb) + " " + Q(back) + " -fply");
+  const auto ply = ReadPly(back);
+  ASSERT_EQ(ply.size(), 2u);
+  ASSERT_EQ(ply[0].count, mesh->VertexCount());
+  ASSERT_EQ(ply[1].count, mesh->TriangleCount());
+  for (size_t i = 0; i < mesh->VertexCount(); ++i) {
+    const auto& row = ply[0].rows[i];
+    // Nine significant digits in the reader's text: every float comes back exactly.
+    ASSERT_EQ(static_cast<float>(row.at("x")[0]), -mesh->vertices[i].x) << i;
+    ASSERT_EQ(static_cast<float>(row.at("y")[0]), mesh->vertices[i].y) << i;
+    ASSERT_EQ(static_cast<float>(row.at("z")[0]), mesh->vertices[i].z) << i;
+    ASSERT_NEAR(row.at("nx")[0], -mesh->normals[i].x, 1e-6) << i;
+    ASSERT_NEAR(row.at("nz")[0], mesh->normals[i].z, 1e-6) << i;
+    // The reader turns glTF's top-left uv origin back into the bottom-left one.
+    ASSERT_NEAR(row.at("s")[0], mesh->uv[i].x, 1e-6) << i;
+    ASSERT_NEAR(row.at("t")[0], mesh->uv[i].y, 1e-5) << i;
+    ASSERT_NEAR(row.at("red")[0], mesh->colors[i].r * 255.0, 1.01) << i;
+    ASSERT_NEAR(row.at("blue")[0], mesh->colors[i].b * 255.0, 1.01) << i;
+  }
+  for (size_t t = 0; t < mesh->TriangleCount(); ++t) {
+    const auto& idx = ply[1].rows[t].at("vertex_index");  // the reader's name for the list
+    ASSERT_EQ(idx, (std::vector<double>{static_cast<double>(mesh->triangles[3 * t]),
+                                        static_cast<double>(mesh->triangles[3 * t + 2]),
+                                        static_cast<double>(mesh->triangles[3 * t + 1])}))
+        << t;
+  }
+
+  // Without colours the file has none.
+  Exec(Q(in) + " --no-color -o " + Q(glb));
+  Shell(std::string("'") + JELLY_ASSIMP_EXE + "' export " + Q(glb) + " " + Q(back) + " -fply");
+  const auto plain = ReadPly(back);
+  for (const auto& p : plain[0].props) EXPECT_NE(p.name, "red");
+}
+
+TEST_F(JellyMesh, FormatFollowsTheNameOrTheOption) {
+  const fs::path in = File("balls.json", kTwoBalls);
+  auto magic = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::string m(4, '\0');
+    f.read(m.data(), 4);
+    return m;
+  };
+  struct Case {
+    std::string name, option, magic, format;
+  };
+  for (const Case& c : std::vector<Case>{{"a.glb", "", "glTF", "glb"},
+                                         {"B.GLB", "", "glTF", "glb"},
+                                         {"c.ply", "", "ply\n", "ply"},
+                                         {"d.mesh", "", "ply\n", "ply"},
+                                         {"e.glb", "--format ply", "ply\n", "ply"},
+                                         {"f.bin", "--format glb", "glTF", "glb"}}) {
+    const CommandRun r = Exec(Q(in) + " " + c.option + " -o " + Q(dir_ / c.name));
+    ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(magic(dir_ / c.name), c.magic) << c.name;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["format"], c.format) << c.name;
+  }
+  // A text glTF, or a format we do not write, is refused and nothing is written.
+  for (const std::string& args : {" -o " + Q(dir_ / "g.gltf"), " --format obj -o " + Q(dir_ / "g.obj")}) {
+    const CommandRun r = Exec(Q(in) + args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "g.gltf"));
+  EXPECT_FALSE(fs::exists(dir_ / "g.obj"));
 }
 
 TEST_F(JellyMesh, RefusedBuildExitsOneAndWritesNothing) {

@@ -129,8 +129,30 @@ void Window::OnCursor(GLFWwindow* w, double x, double y) {
   if (self->dragging_) self->scene_->input.QueuePointer({PointerPhase::Drag, p, 0});
 }
 
-void Window::OnKey(GLFWwindow* w, int glfwKey, int, int action, int) {
+bool Window::IsFullscreen() const { return window_ && glfwGetWindowMonitor(window_) != nullptr; }
+
+void Window::ToggleFullscreen() {
+  if (!window_) return;
+  if (IsFullscreen()) {
+    glfwSetWindowMonitor(window_, nullptr, windowed_[0], windowed_[1], windowed_[2], windowed_[3], GLFW_DONT_CARE);
+    return;
+  }
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (!mode) return;
+  glfwGetWindowPos(window_, &windowed_[0], &windowed_[1]);
+  glfwGetWindowSize(window_, &windowed_[2], &windowed_[3]);
+  glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+void Window::OnKey(GLFWwindow* w, int glfwKey, int, int action, int mods) {
   Window* self = Self(w);
+  // F11, or Alt+Enter, switches between the window and the whole screen.
+  const bool fullscreenKey = glfwKey == GLFW_KEY_F11 || (glfwKey == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT));
+  if (self && fullscreenKey && action == GLFW_PRESS) {
+    self->ToggleFullscreen();
+    return;
+  }
   Key key{};
   if (!self || !self->scene_ || action == GLFW_REPEAT || !MapKey(glfwKey, &key)) return;
   self->scene_->input.SetKey(key, action == GLFW_PRESS);

@@ -13,6 +13,8 @@ EM_JS(void, MountIndexedDb, (const char* folder), {
   try { FS.mkdirTree(path); } catch (e) {}
   Module.jellyrunStorage = {busy: true, again: false, persistent: false};
   var done = function(ok) {
+    if (!ok && typeof Module.jellyrunNotice === "function")
+      Module.jellyrunNotice("This browser keeps no data for the page (private browsing?): you can play, but your progress will not be saved.");
     Module.jellyrunStorage.busy = false;
     Module.jellyrunStorage.persistent = ok;
     _jellyrun_platform_storage_ready(ok ? 1 : 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/platform/window.h"
 
 namespace engine {
@@ -24,6 +25,17 @@ int cssWidth = 1, cssHeight = 1;
 // The touch that steers: the first finger down until it lifts; other fingers are ignored.
 long activeTouch = -1;
 bool mouseDown = false;
+// The page is hidden (another tab, the home screen) or covered by a screen of the page's own.
+bool pageHidden = false;
+bool pageCovered = false;
+
+// Ends a drag in progress, so nothing stays pressed while the game cannot be seen.
+void LiftPointers(Scene* scene) {
+  if (!scene || (activeTouch < 0 && !mouseDown)) return;
+  activeTouch = -1;
+  mouseDown = false;
+  scene->input.QueuePointer({PointerPhase::Up, scene->input.MousePosition(), 0});
+}
 
 // Touch listeners of the page's own, so that a touch is only cancelled where the browser
 // allows it (a touch that began during a scroll cannot be). Each changed touch goes to
@@ -121,13 +133,9 @@ bool Window::Open(const Options&, std::string* error) {
   // game pauses, and a drag in progress ends so nothing stays pressed.
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, [](int, const EmscriptenVisibilityChangeEvent* e, void*) -> EM_BOOL {
     if (!page) return EM_FALSE;
-    const bool visible = !e->hidden;
-    if (!visible && page->scene_ && (activeTouch >= 0 || mouseDown)) {
-      activeTouch = -1;
-      mouseDown = false;
-      page->scene_->input.QueuePointer({PointerPhase::Up, page->scene_->input.MousePosition(), 0});
-    }
-    page->focusChanged.Invoke(visible);
+    pageHidden = e->hidden;
+    if (pageHidden) LiftPointers(page->scene_);
+    page->focusChanged.Invoke(!pageHidden && !pageCovered);
     return EM_FALSE;
   });
   return true;
@@ -175,6 +183,16 @@ void Window::SwapBuffers() {
 double Window::Now() { return emscripten_get_now() / 1000.0; }
 
 }  // namespace engine
+
+// The page covers the game with a screen of its own (a phone held sideways): the window
+// loses its focus as a hidden page does, so the game pauses; uncovered, it gets it back.
+extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_page_covered(int covered) {
+  engine::Window* w = engine::page;
+  if (!w) return;
+  engine::pageCovered = covered != 0;
+  if (engine::pageCovered) engine::LiftPointers(w->AttachedScene());
+  w->focusChanged.Invoke(!engine::pageCovered && !engine::pageHidden);
+}
 
 // One changed touch: phase 0 start, 1 move, 2 end or cancel; x and y in CSS pixels of the canvas.
 extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_platform_touch(int phase, int id, double x, double y) {

@@ -2,7 +2,15 @@
 // missing device is reported once as information.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
@@ -35,6 +43,32 @@ TEST(AudioDevice, WithoutAnOutputDeviceSoundIsSilentAfterOneInfoLine) {
   for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("error"), std::string::npos) << line;
   AudioDevice::Instance().Mute("test");  // muting a closed output is one more info line, no failure
   EXPECT_FALSE(AudioDevice::Instance().Available());
+}
+
+// Without a sound card the sound libraries' own complaints stay off the terminal.
+TEST(AudioDevice, WithoutASoundCardNothingIsPrintedToStandardError) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("pcmC", 0) == 0) GTEST_SKIP() << "this machine has a sound card";
+  unsetenv("ALSOFT_DRIVERS");
+  unsetenv("ALSOFT_LOGLEVEL");
+  const std::string path = testing::TempDir() + "/audio-stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  {
+    AudioDevice device;
+    device.Open();
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  std::ifstream in(path);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(printed.find("ALSA"), std::string::npos) << printed;
 }
 
 TEST(AudioSource, PlaysItsClipOrAOneShotAndIgnoresAbsentClips) {

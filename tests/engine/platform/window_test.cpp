@@ -44,4 +44,35 @@ TEST(Window, OpensAtItsSizeAndReportsFocus) {
   EXPECT_NE(std::find(lost, focus.end(), true), focus.end()) << "no focus-regained report after the loss";
 }
 
+TEST(Window, FullscreenFillsTheScreenAndReturnsToTheWindowSize) {
+  engine::Window window;
+  std::string error;
+  engine::Window::Options options;
+  options.width = 300;
+  options.height = 400;
+  ASSERT_TRUE(window.Open(options, &error)) << error;
+  engine::Scene scene;
+  window.Attach(scene);
+  // The window system answers in its own time: wait (up to 3 s) for the size to arrive.
+  auto pumpUntilSize = [&](int width, int height) {
+    for (int i = 0; i < 300 && (window.Width() != width || window.Height() != height); ++i) {
+      window.PollEvents();
+      glfwWaitEventsTimeout(0.01);
+    }
+  };
+  const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+  ASSERT_NE(mode, nullptr);
+  window.ToggleFullscreen();
+  pumpUntilSize(mode->width, mode->height);
+  EXPECT_TRUE(window.IsFullscreen());
+  EXPECT_EQ(window.Width(), mode->width);
+  EXPECT_EQ(window.Height(), mode->height);
+  EXPECT_EQ(scene.screen.width, mode->width);
+  window.ToggleFullscreen();
+  pumpUntilSize(300, 400);
+  EXPECT_FALSE(window.IsFullscreen());
+  EXPECT_EQ(window.Width(), 300);
+  EXPECT_EQ(window.Height(), 400);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Headless screenshots of the UI drawn over the 3D image.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/overlay.h"
 #include "engine/ui/text.h"
+#include "engine/ui/font_lookup.h"
 #include "engine/ui/ui_system.h"
 #include "support/gl_fixture.h"
 
@@ -224,6 +227,9 @@ TEST(UiFont, DejaVuSansIsFoundAndAMissingFontIsAClearError) {
   const std::string path = UiSystem::FindFontPath();
   EXPECT_NE(path.find("DejaVuSans.ttf"), std::string::npos);
   EXPECT_EQ(UiSystem::ChooseFontPath("/nonexistent/DejaVuSans.ttf", path), path) << "fontconfig's answer";
+  // fontconfig's library, asked directly, knows the installed font's file.
+  EXPECT_EQ(std::filesystem::path(FontconfigFile("DejaVu Sans")).filename(), "DejaVuSans.ttf");
+  EXPECT_NE(FontconfigFile("No Such Family Anywhere"), "") << "fontconfig names a substitute";
   // fontconfig names a substitute when the font is missing: that is no answer.
   for (const std::string answer : {"", "/usr/share/fonts/truetype/other/Substitute.ttf", "/nonexistent/DejaVuSans.ttf"}) {
     try {

@@ -9,17 +9,17 @@
 #include "metaball/core/metaball_cell.h"
 
 int main() {
-  MetaballCellCluster cluster;
+  jelly::MetaballCellCluster cluster;
   cluster.ReadPositionsString("(0, 0, 0);(0.6, 0, 0)");
   cluster.SetBaseRadius(0.5f);
   for (int i = 0; i < cluster.CellCount(); ++i) cluster.GetCell(i)->radius = 0.5f;
   std::shared_ptr<engine::Mesh> mesh;
-  auto& builder = MetaballBuilder::Instance();
+  auto& builder = jelly::MetaballBuilder::Instance();
   if (auto refusal = builder.CreateMesh(cluster, 0.15f, 0.05f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh)) {
     std::fprintf(stderr, "refused: %s\n", refusal->c_str());
     return 1;
   }
-  auto tree = SkinnedMetaballCell::ConstructFromString("(0, 0, 0);(0, 1, 0)", 0.6f);
+  auto tree = jelly::SkinnedMetaballCell::ConstructFromString("(0, 0, 0);(0, 1, 0)", 0.6f);
   std::shared_ptr<engine::Mesh> refused;
   const bool tooFine = builder.CreateMesh(*tree, 0.15f, 0.0001f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, refused).has_value();
 

@@ -1,0 +1,98 @@
+// Colour sums and bone records of a row's points: four points at a time and one at a time give the
+// same bits, and both equal the sums taken ball by ball in order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "metaball/core/metaball_point_records.h"
+#include "metaball/core/metaball_power_kernel.h"
+
+namespace {
+
+using metaball_detail::PointBoneWeight;
+using metaball_detail::RecordBall;
+using metaball_detail::RecordRow;
+using engine::Vec4;
+
+struct Records {
+  std::vector<Vec4> colors;
+  std::vector<PointBoneWeight> bones;
+};
+
+TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> unit(0.f, 1.f);
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const float cell = 0.02f + 0.2f * unit(rng);
+    // Rows of a few points up to more than two chunks, points picked in x order.
+    const int nx = 1 + static_cast<int>(rng() % 160);
+    std::vector<int> xs;
+    std::vector<float> px;
+    for (int x = 0; x < nx; ++x) {
+      if (rng() % 3 == 0) continue;
+      xs.push_back(x);
+      px.push_back(static_cast<float>(x) * cell - 0.5f * nx * cell);
+    }
+    if (xs.empty()) continue;
+    const int points = static_cast<int>(xs.size());
+    // The lists have room for whole groups of four.
+    xs.resize((xs.size() + 3) & ~size_t{3});
+    px.resize(xs.size());
+    std::vector<RecordBall> balls(1 + rng() % 12);
+    for (RecordBall& b : balls) {
+      b.cx = (unit(rng) - 0.5f) * nx * cell;
+      b.cy = unit(rng) - 0.5f;
+      b.cz = unit(rng) - 0.5f;
+      // Some carve, some have no radius, some have a radius the reach cannot be used for.
+      b.radius = rng() % 8 == 0 ? 0.f : 0.1f + unit(rng) * 0.4f * nx * cell;
+      b.density = rng() % 4 == 0 ? -unit(rng) : 0.2f + unit(rng);
+      for (float& c : b.color) c = unit(rng);
+      b.x0 = static_cast<int>(rng() % nx);
+      b.x1 = b.x0 + static_cast<int>(rng() % (nx - b.x0));
+      b.reach2 = rng() % 5 == 0 || b.radius == 0.f ? std::numeric_limits<float>::infinity()
+                                                    : b.radius * b.radius * (1.f + 1e-3f);
+    }
+    std::vector<int32_t> order;
+    for (size_t k = 0; k < balls.size(); ++k) {
+      if (rng() % 4 != 0) order.push_back(static_cast<int32_t>(k));
+    }
+    Records results[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      RecordRow row;
+      row.xs = xs.data();
+      row.px = px.data();
+      row.n = points;
+      row.py = 0.1f;
+      row.pz = -0.2f;
+      results[wide].colors.assign(points, Vec4(-1.f));
+      results[wide].bones.assign(points, PointBoneWeight{});
+      metaball_detail::FindRowRecords(balls.data(), order.data(), static_cast<int>(order.size()), row,
+                                      results[wide].colors.data(), results[wide].bones.data(), wide == 1);
+    }
+    ASSERT_EQ(std::memcmp(results[0].colors.data(), results[1].colors.data(), points * sizeof(Vec4)), 0);
+    ASSERT_EQ(std::memcmp(results[0].bones.data(), results[1].bones.data(), points * sizeof(PointBoneWeight)), 0);
+    // Ball by ball, in order, at each point of its window.
+    for (int i = 0; i < points; ++i) {
+      Vec4 sum(0.f);
+      PointBoneWeight bone;
+      for (int32_t k : order) {
+        const RecordBall& b = balls[k];
+        if (xs[i] < b.x0 || xs[i] > b.x1) continue;
+        const float dx = px[i] - b.cx, dy = 0.1f - b.cy, dz = -0.2f - b.cz;
+        const float p = metaball_detail::PowerAtSquaredDistance(dx * dx + dy * dy + dz * dz, b.radius, b.density);
+        if (!(p > 0.f)) continue;
+        sum += Vec4(b.color[0] * p, b.color[1] * p, b.color[2] * p, p);
+        metaball_detail::AddBoneWeight(bone, p, k);
+      }
+      ASSERT_EQ(std::memcmp(&results[0].colors[i], &sum, sizeof(Vec4)), 0) << "point " << i;
+      ASSERT_EQ(std::memcmp(&results[0].bones[i], &bone, sizeof(PointBoneWeight)), 0) << "point " << i;
+    }
+  }
+}
+
+}  // namespace
