@@ -70,7 +70,6 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentVolume = 1.f;
   gameSlots = &blobSlots;
   StartTask(ReSizeAnim());
-  if (fillOnInitialize) ReSize();
 
   oneReskin = false;
   // A level starts with the blob hint alone, also when the last one ended in a jelly stretch.
@@ -96,6 +95,9 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
     playerT->SetPosition(followPoint.position);
     playerT->SetRotation(engine::LookRotation(-followPoint.direction, engine::kUp));
   }
+  // Filled once the blob stands at the start of the new road: a piece made before would fly
+  // in from where the last level ended, stretching the surface over the whole way.
+  if (fillOnInitialize) ReSize();
   if (cameraAnim) cameraAnim->SetInteger("PosId", skinId);
   SetCamera();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "app/content/result_card.h"
 #include "app/content/switch_rows.h"
+#include "app/content/ui_parts.h"
 #include "game/fps.h"
 
 #include "engine/ui/canvas.h"
@@ -18,42 +19,6 @@ namespace content {
 
 namespace {
 
-const Color kWhite{1.f, 1.f, 1.f, 1.f};
-const Color kInk{0.30f, 0.18f, 0.42f, 1.f};
-const Color kPink{1.f, 0.42f, 0.62f, 1.f};
-// Accents that carry white text or stand on the white panels at 4.5:1 or more.
-const Color kDeepPink{0.80f, 0.18f, 0.42f, 1.f};
-const Color kDeepViolet{0.42f, 0.30f, 0.85f, 1.f};
-const Color kPanel{1.f, 1.f, 1.f, 0.92f};
-
-// A UI object under `parent`, anchored at `anchor` (fractions of the parent), with its pivot
-// there too, moved by `position` and `size` in canvas units.
-GameObject* Element(Scene& scene, engine::Transform* parent, const std::string& name, Vec2 anchor, Vec2 position,
-                    Vec2 size) {
-  GameObject* go = scene.CreateObject(name, parent);
-  auto* rect = go->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = rect->pivot = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return go;
-}
-
-GameObject* Stretched(Scene& scene, engine::Transform* parent, const std::string& name) {
-  GameObject* go = scene.CreateObject(name, parent);
-  go->AddComponent<RectTransform>()->StretchToParent();
-  return go;
-}
-
-engine::Text* Label(GameObject* go, const std::string& text, float size, const Color& color,
-                    engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = align;
-  return t;
-}
-
 // White text with a dark outline, for text that lies over the scene.
 engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
                          engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
@@ -61,13 +26,6 @@ engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
   t->outlineColor = kInk;
   t->outlineWidth = std::max(8.f, size * 0.1f);
   return t;
-}
-
-engine::Image* Fill(GameObject* go, const Color& color, float corner = 0.f) {
-  auto* img = go->AddComponent<engine::Image>();
-  img->color = color;
-  img->cornerRadius = corner;
-  return img;
 }
 
 // Hidden / Shown by the bool "isActive", fading over a quarter second.

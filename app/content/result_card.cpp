@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "engine/ui/canvas.h"
-#include "engine/ui/rect_transform.h"
+#include "app/content/ui_parts.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -13,32 +12,15 @@ namespace content {
 
 namespace {
 
-const Color kInk{0.30f, 0.18f, 0.42f, 1.f};
-// Dark enough on the white card for 4.5:1.
-const Color kCoinInk{0.55f, 0.33f, 0.f, 1.f};
-
-GameObject* Placed(engine::Scene& scene, engine::Transform* parent, const std::string& name, Vec2 position, Vec2 size) {
-  GameObject* go = scene.CreateObject(name, parent);
-  auto* rect = go->AddComponent<engine::RectTransform>();
-  rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 1.f};
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return go;
+// Placed from the top centre of the card.
+GameObject* Placed(engine::Scene& scene, engine::Transform* card, const std::string& name, Vec2 position, Vec2 size) {
+  return Element(scene, card, name, {0.5f, 1.f}, position, size);
 }
 
 engine::Image* Star(GameObject* go) {
-  auto* img = go->AddComponent<engine::Image>();
+  engine::Image* img = Fill(go, StarUnlit());
   img->shape = engine::Image::Shape::Star;
-  img->color = StarUnlit();
   return img;
-}
-
-engine::Text* Line(GameObject* go, float size, const Color& color, engine::TextAnchor align) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = align;
-  return t;
 }
 
 }  // namespace
@@ -57,20 +39,14 @@ void AddScoreRows(engine::Scene& scene, GameObject& success, GameObject& failure
   for (int i = 0; i < 3; ++i) {
     const float y = -455.f - static_cast<float>(i) * 62.f;
     hud.ruleStars[i] = Star(Placed(scene, card, "RuleStar" + std::to_string(i + 1), {-340.f, y}, {56.f, 56.f}));
-    hud.ruleTexts[i] = Line(Placed(scene, card, "Rule" + std::to_string(i + 1), {40.f, y}, {680.f, 56.f}), 40.f, kInk,
-                            engine::TextAnchor::MiddleLeft);
+    hud.ruleTexts[i] = Label(Placed(scene, card, "Rule" + std::to_string(i + 1), {40.f, y}, {680.f, 56.f}), "", 40.f,
+                             kInk, engine::TextAnchor::MiddleLeft);
   }
-  hud.successCoins = Line(Placed(scene, card, "Coins", {0.f, -640.f}, {800.f, 70.f}), 54.f, kCoinInk,
-                          engine::TextAnchor::MiddleCenter);
-  hud.failureCoins = Line(Placed(scene, &failure.transform(), "Coins", {0.f, -560.f}, {800.f, 70.f}), 54.f, kCoinInk,
-                          engine::TextAnchor::MiddleCenter);
+  hud.successCoins = Label(Placed(scene, card, "Coins", {0.f, -640.f}, {800.f, 70.f}), "", 54.f, kCoinInk);
+  hud.failureCoins = Label(Placed(scene, &failure.transform(), "Coins", {0.f, -560.f}, {800.f, 70.f}), "", 54.f, kCoinInk);
   // Over the scene at the top right where the pause button stands during play: white with the HUD's outline.
-  GameObject* wallet = scene.CreateObject("Wallet", success.transform().Parent());
-  auto* rect = wallet->AddComponent<engine::RectTransform>();
-  rect->anchorMin = rect->anchorMax = rect->pivot = {1.f, 1.f};
-  rect->anchoredPosition = {-50.f, -60.f};
-  rect->sizeDelta = {400.f, 90.f};
-  hud.walletText = Line(wallet, 56.f, Color{1.f, 1.f, 1.f, 1.f}, engine::TextAnchor::MiddleRight);
+  GameObject* wallet = Element(scene, success.transform().Parent(), "Wallet", {1.f, 1.f}, {-50.f, -60.f}, {400.f, 90.f});
+  hud.walletText = Label(wallet, "", 56.f, kWhite, engine::TextAnchor::MiddleRight);
   hud.walletText->outlineColor = kInk;
   hud.walletText->outlineWidth = 8.f;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/content/ui_parts.h"
 #include "engine/ui/rect_transform.h"
 
 using engine::Color;
@@ -10,29 +11,20 @@ using engine::GameObject;
 namespace content {
 
 void AddSwitchRows(engine::Scene& scene, GameObject& pauseCard, Hud& hud) {
-  const Color ink{0.30f, 0.18f, 0.42f, 1.f};
   const Color row{0.93f, 0.9f, 0.97f, 1.f};
   auto* card = pauseCard.GetComponent<engine::RectTransform>();
-  card->sizeDelta.y += 4 * 115.f + 30.f;
-  card->anchoredPosition.y -= 2 * 115.f;
+  // Two by two, each as tall as the card's other buttons, so a finger finds it on a small phone.
+  card->sizeDelta.y += 2 * 170.f + 20.f;
+  card->anchoredPosition.y -= 170.f;
   const char* names[4] = {"Sound", "Music", "Vibration", "ReducedMotion"};
   for (int i = 0; i < 4; ++i) {
-    GameObject* go = scene.CreateObject(std::string("Switch") + names[i], &pauseCard.transform());
-    auto* rect = go->AddComponent<engine::RectTransform>();
-    rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 1.f};
-    rect->anchoredPosition = {0.f, -610.f - 115.f * static_cast<float>(i)};
-    rect->sizeDelta = {620.f, 100.f};
-    auto* img = go->AddComponent<engine::Image>();
-    img->color = row;
-    img->cornerRadius = 50.f;
-    GameObject* caption = scene.CreateObject("Caption", &go->transform());
-    caption->AddComponent<engine::RectTransform>()->StretchToParent();
-    auto* text = caption->AddComponent<engine::Text>();
-    text->fontSize = 46.f;
-    text->color = ink;
-    text->alignment = engine::TextAnchor::MiddleCenter;
+    const float x = i % 2 == 0 ? -175.f : 175.f;
+    const float y = -610.f - 170.f * static_cast<float>(i / 2);
+    GameObject* go =
+        Element(scene, &pauseCard.transform(), std::string("Switch") + names[i], {0.5f, 1.f}, {x, y}, {340.f, 150.f});
+    Fill(go, row, 50.f);
+    hud.switchTexts[i] = Label(Stretched(scene, &go->transform(), "Caption"), "", 38.f, kInk);
     hud.switches[i] = go->AddComponent<engine::Button>();
-    hud.switchTexts[i] = text;
   }
 }
 

@@ -26,7 +26,7 @@ bool* Flag(PlayerSettings::Switch which) {
   return nullptr;
 }
 
-const char* kNames[4] = {"Sound", "Music", "Vibration", "Reduced motion"};
+const char* kNames[4] = {"Sound", "Music", "Vibration", "Less motion"};
 
 }  // namespace
 

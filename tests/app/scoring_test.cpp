@@ -238,7 +238,7 @@ TEST_F(ScoringTest, ThePauseCardSwitchesActAtOnceAndAreKept) {
   PlayerSettings& settings = *game_.settings;
   content::Hud& hud = *game_.hud;
   EXPECT_EQ(hud.switchTexts[0]->text, "Sound: On");
-  EXPECT_EQ(hud.switchTexts[3]->text, "Reduced motion: Off");
+  EXPECT_EQ(hud.switchTexts[3]->text, "Less motion: Off");
 
   settings.Toggle(PlayerSettings::Switch::Sound);
   EXPECT_TRUE(game_.feedback->gameObject().GetComponent<engine::AudioSource>()->mute);
@@ -277,4 +277,22 @@ TEST_F(ScoringTest, TheEndOfALevelHasItsSting) {
   EXPECT_EQ(game_.feedback->Played().wins, 1);
   EXPECT_EQ(game_.feedback->Played().losses, 1);
   EXPECT_GE(engine::AudioDevice::Instance().PlayRequests(), before + 2);
+}
+
+// The next level's pieces are made on the blob at the start of the new road, not where the
+// last level ended: from its first frame every piece sits close by the blob.
+TEST_F(ScoringTest, TheNextLevelsPiecesAreMadeAtItsStart) {
+  Build();
+  auto* pilot = scene_.CreateObject("Autopilot")->AddComponent<Autopilot>();
+  pilot->game = &game_;
+  scene_.Step(1.f / 60.f);  // the stores load
+  for (int frame = 0; frame < 60 * 90 && game_.gameLogic->Level() < 2; ++frame) scene_.Step(1.f / 60.f);
+  ASSERT_EQ(game_.gameLogic->Level(), 2);
+  for (int frame = 0; frame < 60; ++frame) {
+    scene_.Step(1.f / 60.f);
+    const engine::Vec3 blob = game_.player->transform().Position();
+    for (const engine::Ref<Jelly>& ref : game_.player->gameJelly)
+      if (const Jelly* piece = ref.Get())
+        ASSERT_LT(glm::distance(piece->transform().Position(), blob), 4.f) << "frame " << frame;
+  }
 }
