@@ -7,6 +7,7 @@
 
 void Joystick1::OnPointerDown(const engine::PointerEvent& pointer) {
   pos0 = pointer.position;
+  pressed_ = true;
   input = engine::Vec2{0.f};
   onDown.Invoke();
   isSwipeDirection = false;
@@ -25,6 +26,7 @@ void Joystick1::OnDrag(const engine::PointerEvent& pointer) {
 }
 
 void Joystick1::OnPointerUp(const engine::PointerEvent& /*pointer*/) {
+  pressed_ = false;
   if (std::abs(input.x) > 0.1f) onSwipe.Invoke();
   onClick.Invoke();
   isSwipeDirection = false;

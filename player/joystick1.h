@@ -31,6 +31,7 @@ class Joystick1 : public engine::Component {
 
  private:
   bool isSwipeDirection = false;
+  bool pressed_ = false;
 
  public:
   bool WantsPointerEvents() const override { return true; }
@@ -40,4 +41,6 @@ class Joystick1 : public engine::Component {
 
   engine::Vec2 Pos0() const { return pos0; }
   bool IsSwipeDirection() const { return isSwipeDirection; }
+  // True from a touch-down to its release.
+  bool IsPressed() const { return pressed_; }
 };

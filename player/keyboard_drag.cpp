@@ -18,13 +18,15 @@ void KeyboardDrag::Update() {
     held = held || keys.GetKey(k);
     tapped = tapped || keys.GetKeyDown(k);  // also a key pressed and released within one frame
   }
+  if (fingerDown && fingerDown()) held = tapped = false;
   if ((held || tapped) && !down_) {
     down_ = true;
     input = engine::Vec2{0.f};
     onDown.Invoke();
   }
   if (!down_) return;
-  const engine::Vec2 direction{keys.GetAxis("Horizontal"), keys.GetAxis("Vertical")};
+  const engine::Vec2 direction =
+      held ? engine::Vec2{keys.GetAxis("Horizontal"), keys.GetAxis("Vertical")} : engine::Vec2{0.f};
   input += direction * speed * time().deltaTime;
   onDrag.Invoke(input);
   if (!held) {

@@ -3,6 +3,8 @@
 // where the keys first went down, and the same events as the touch pad's (Joystick1) report it,
 // so a desktop player steers with the keys exactly as with a finger. Right/D moves the finger
 // right, Up/W moves it up; releasing every key lifts it.
+#include <functional>
+
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
@@ -22,6 +24,9 @@ class KeyboardDrag : public engine::Component {
   engine::Event<> onClick;
   // Space went down (confirming what the screen offers, such as a continue button).
   engine::Event<> onConfirm;
+  // While this says a real finger is down, the keys steer nothing (a finger already down
+  // is lifted), so that the two never drive one drag at once.
+  std::function<bool()> fingerDown;
 
   void Update() override;
   bool IsDown() const { return down_; }

@@ -111,6 +111,9 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   isDown = false;
   MeasureScreenView();
   if (playerGo) playerGo->SetActive(true);
+  // Filled where the blob now stands: pieces made before it moved would fly in from the end of
+  // the last level's road.
+  if (fillOnInitialize) ReSize();
 }
 
 void Player::MeasureScreenView() {

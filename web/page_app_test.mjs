@@ -2,9 +2,9 @@
 // bar over every file, a plain message and a Reload button for each broken copy of the site,
 // the install manifest and its icons, an offline reload that plays and a new build that
 // replaces the old copy, touch targets on a 320 x 568 phone, a phone held sideways, a restart
-// in a jelly stretch and the message after a damaged progress record. Each part runs in a
-// browser context of its own (its own storage and offline copy). Prints "N passed, N failed";
-// exits 1 on a failure.
+// in a jelly stretch, a browser without storage and the message after a damaged progress
+// record. Each part runs in a browser context of its own (its own storage and offline copy).
+// Prints "N passed, N failed"; exits 1 on a failure.
 //   node web/page_app_test.mjs [SITE_DIR] [--shots DIR]
 import { statSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
@@ -276,6 +276,25 @@ try {
     await sleep(800);
     const upright = await page.evaluate(() => document.getElementById("turn").hidden);
     check("upright again: the game waits under its pause card", upright && (await state(page)) === 4);
+    await context.close();
+  }
+
+  // No storage (private browsing): the game plays and says once that progress is not kept.
+  {
+    const { context, page } = await phone();
+    const s = await serve();
+    await page.evaluateOnNewDocument(() => {
+      IDBFactory.prototype.open = () => { throw new DOMException("no storage here", "InvalidStateError"); };
+    });
+    await page.goto(s.url, { waitUntil: "load" });
+    const plays = await waitInPage(page, firstFrame, 60000);
+    const notice = await page.evaluate(() => {
+      const n = document.getElementById("notice");
+      return n.hidden ? null : n.textContent;
+    });
+    await shot(page, "no-storage");
+    check("without storage the game plays and says progress is not saved", plays && /not be saved/.test(notice || ""),
+      String(notice));
     await context.close();
   }
 

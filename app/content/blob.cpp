@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/content/camera_fade.h"
 #include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
 #include "app/content/visuals.h"
@@ -66,6 +67,11 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   const Color color = pickup ? Color{0.55f, 0.95f, 0.60f, 1.f} : PieceColor(static_cast<int>(scene.Objects().size()));
   jelly->jellyMr = AttachVisual(go, engine::MakeSphere(pickup ? 0.5f : 0.3f, 20, 14), "jelly", color);
   jelly->jellyMr->enabled = pickup;
+  // A piece knocked off the blob, or a pickup the blob went past, stays behind and the camera
+  // comes up to it: it is gone before it is near.
+  auto* fade = go->AddComponent<FadeNearCamera>();
+  fade->fadeNear = 3.f;
+  fade->fadeFar = 6.f;
   // Frozen in place: a piece moves with its slot, a pickup stays where it was put; a dead
   // piece has its constraints removed and falls.
   jelly->jelleRb = go->AddComponent<engine::Rigidbody>();

@@ -48,7 +48,8 @@ CameraRig BuildCameraRig(engine::Scene& scene) {
   auto* anim = cam->AddComponent<engine::Animator>();
   auto* placement = cam->AddComponent<CameraPlacement>();
   placement->animator = anim;
-  return {&rig->transform(), anim, placement};
+  auto* fade = cam->AddComponent<CameraFade>();
+  return {&rig->transform(), anim, placement, fade};
 }
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #pragma once
 // The camera rig that the player moves along the track, with the main camera below it.
+#include "app/content/camera_fade.h"
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 
@@ -31,6 +32,7 @@ struct CameraRig {
   engine::Transform* rig = nullptr;
   engine::Animator* cameraAnim = nullptr;
   CameraPlacement* placement = nullptr;
+  CameraFade* fade = nullptr;
 };
 
 CameraRig BuildCameraRig(engine::Scene& scene);

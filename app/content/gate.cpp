@@ -1,5 +1,6 @@
 #include "app/content/gate.h"
 
+#include "app/content/camera_fade.h"
 #include "app/content/visuals.h"
 #include "app/tuning_copy.h"
 #include "engine/physics/collider.h"
@@ -77,6 +78,15 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   gate->RCube2 = AddFramePart(scene, gate, &effect->transform(), "Right2", Color{1.f, 1.f, 1.f, 1.f}, false);
   gate->TCube2 = AddFramePart(scene, gate, &effect->transform(), "Top2", Color{1.f, 1.f, 1.f, 1.f}, false);
   for (Transform* t : {gate->lCube2, gate->RCube2, gate->TCube2}) t->gameObject().SetActive(false);
+  // The frame and its preview fade as the camera comes through the gate; the pass effect, which
+  // grows towards the camera, from farther off.
+  auto* frameFade = root->AddComponent<FadeNearCamera>();
+  frameFade->fadeNear = 2.5f;
+  frameFade->fadeFar = 5.f;
+  frameFade->throughAlpha = 0.1f;  // a passed gate between the camera and the blob all but goes
+  auto* effectFade = effect->AddComponent<FadeNearCamera>();
+  effectFade->fadeNear = 3.f;
+  effectFade->fadeFar = 6.f;
 
   // The preview box stands in the opening; its pivot at mid height, like the blob's shape.
   engine::GameObject* preview = scene.CreateObject("PreviewPivot", &root->transform());

@@ -28,10 +28,13 @@ engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
   return t;
 }
 
-// Hidden / Shown by the bool "isActive", fading over a quarter second.
+// Hidden / Shown by the bool "isActive", fading over a quarter second. It starts out of
+// sight ("Off"), so a hint that was never shown does not fade out at the start of a level.
 engine::Animator* HintAnimator(GameObject* hint) {
   hint->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
   auto* anim = hint->AddComponent<engine::Animator>();
+  anim->AddState("Off", 0.1f).Alpha(hint, 0.f, 0.f);
+  anim->State("Off").AddTransition("Shown").If("isActive");
   anim->AddState("Hidden", 0.25f).Alpha(hint, 1.f, 0.f).Active(hint, true, 0.f);
   anim->AddState("Shown", 1.2f, true).Alpha(hint, 0.85f, 1.f, 0.f, 0.6f, engine::Ease::InOut)
       .Alpha(hint, 1.f, 0.85f, 0.6f, 1.2f, engine::Ease::InOut);

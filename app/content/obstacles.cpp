@@ -1,5 +1,7 @@
 #include "app/content/obstacles.h"
 
+#include "app/content/camera_fade.h"
+
 #include "app/content/visuals.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
@@ -31,6 +33,7 @@ Enemy* MakeRoot(Scene& scene, const std::string& name) {
   enemy->enemyGo = root;
   enemy->enemyT = &root->transform();
   enemy->enemyAnim = root->AddComponent<engine::Animator>();
+  root->AddComponent<FadeNearCamera>();
   return enemy;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/content/camera_fade.h"
 #include "app/content/visuals.h"
 #include "engine/core/scene.h"
 #include "engine/render/primitives.h"
@@ -108,6 +109,7 @@ void Scenery::PlantTrees() {
                           crowns[static_cast<size_t>(unit(rng) * 3.99f)]);
       c->transform().SetLocalScale(Vec3(size));
       c->transform().SetLocalPosition({0.f, stem + size * 0.6f, 0.f});
+      tree->AddComponent<FadeNearCamera>();
     }
   }
 }

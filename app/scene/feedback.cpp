@@ -157,7 +157,9 @@ void Feedback::LateUpdate() {
   for (size_t i = 0; i < gates.size() && i < judged_.size(); ++i) {
     const EnemyFrame* gate = gates[i].Get();
     if (!gate || judged_[i] || gate->isActive) continue;
-    const Vec3 at = gate->transform().Position() + Vec3{0.f, 1.f, 0.f};
+    // The burst goes off just ahead of the blob, which the camera follows at a distance, so
+    // it is over before the camera comes to where it was.
+    const Vec3 at = player.transform().Position() + forward * 1.5f + Vec3{0.f, 1.f, 0.f};
     if (gate->IsAnimEffect()) {
       judged_[i] = true;
       GatePassed(at);

@@ -90,6 +90,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   player->cameraParentT = rig.rig;
   player->cameraAnim = rig.cameraAnim;
   game.camera = rig.placement;
+  rig.fade->target = &player->transform();
   player->tutorialBlob = hud.tutorialBlob;
   player->tutorialJelly = hud.tutorialJelly;
   player->progress = hud.progress;
@@ -135,6 +136,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   // The steering keys of a desktop window drive the same steps as the finger; Space presses the
   // continue button of a result panel.
   auto* keys = scene.CreateObject("KeyboardSteering")->AddComponent<KeyboardDrag>();
+  keys->fingerDown = [pad = hud.dragPad] { return pad->IsPressed(); };
   keys->onDown.Add([logic] { logic->OnDown(); });
   keys->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
   keys->onClick.Add([player] { player->OnUp(); });

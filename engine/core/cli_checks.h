@@ -12,16 +12,21 @@
 
 namespace engine::cli {
 
+// The whole text as a finite number.
+inline bool ParseFinite(const std::string& text, double& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
+}
+
 // A finite number from `lowest` to `highest`, both included unless `lowestExcluded`.
 inline CLI::Validator FiniteRange(double lowest, double highest, bool lowestExcluded = false) {
   const std::string range = fmt::format("{} {} to {}", lowestExcluded ? "above" : "from", lowest, highest);
   return CLI::Validator(
       [=](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(text.c_str(), &end);
-        const bool number = end != text.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
-        const bool inRange = number && (lowestExcluded ? v > lowest : v >= lowest) && v <= highest;
+        double v = 0.0;
+        const bool inRange = ParseFinite(text, v) && (lowestExcluded ? v > lowest : v >= lowest) && v <= highest;
         if (inRange) return {};
         return fmt::format("\"{}\" is not a finite number {}", text, range);
       },
@@ -32,10 +37,8 @@ inline CLI::Validator FiniteRange(double lowest, double highest, bool lowestExcl
 inline CLI::Validator FinitePositive() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v) && v > 0) return {};
+        double v = 0.0;
+        if (ParseFinite(text, v) && v > 0) return {};
         return fmt::format("\"{}\" is not a finite number greater than 0", text);
       },
       "NUMBER > 0", "FinitePositive");

@@ -50,10 +50,6 @@ std::string UtcTimestamp() {
 
 namespace {
 
-std::string Reason(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + ": " + std::strerror(err);
-}
-
 // Writes all of `text` at the end of the file, `sizeBefore` bytes long, with one call (a retry
 // only for an interrupted one), so that a reader never sees half a line; on a short write the
 // bytes written are taken back.
@@ -76,7 +72,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    error = Reason("cannot open", path, errno);
+    error = FileErrorReason("cannot open", path, errno);
     return false;
   }
   struct stat st {};
@@ -108,7 +104,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
   }
   std::string tail(static_cast<size_t>(size - lineStart), '\0');
   if (::pread(fd, tail.data(), tail.size(), lineStart) != static_cast<ssize_t>(tail.size())) {
-    error = Reason("cannot read", path, errno);
+    error = FileErrorReason("cannot read", path, errno);
     ::close(fd);
     return false;
   }
@@ -123,7 +119,7 @@ bool RepairCutLastLine(const std::string& path, const std::string& cutPath, std:
       mended = ::ftruncate(fd, lineStart) == 0;
     if (cut >= 0) ::close(cut);
   }
-  if (!mended) error = Reason("cannot mend the cut last line of", path, errno);
+  if (!mended) error = FileErrorReason("cannot mend the cut last line of", path, errno);
   ::close(fd);
   return mended;
 }
@@ -153,14 +149,14 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
   const std::string line = ProgressionEventJson(status, progression, UtcTimestamp()) + "\n";
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
-    LogError("analytics: {}", Reason("cannot open", path_, errno));
+    LogError("analytics: {}", FileErrorReason("cannot open", path_, errno));
     return;
   }
   struct stat st {};
   const bool written = ::fstat(fd, &st) == 0 && AppendWhole(fd, line, st.st_size);
   const int err = errno;
   ::close(fd);
-  if (!written) LogError("analytics: {}; the event is not recorded", Reason("cannot write", path_, err));
+  if (!written) LogError("analytics: {}; the event is not recorded", FileErrorReason("cannot write", path_, err));
   else NotifyFileWritten();
 }
 

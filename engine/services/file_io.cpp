@@ -16,11 +16,11 @@
 
 namespace engine {
 
-namespace {
-
-std::string Reason(const std::string& what, const std::string& path, int err) {
+std::string FileErrorReason(const std::string& what, const std::string& path, int err) {
   return what + " " + path + ": " + std::strerror(err);
 }
+
+namespace {
 
 std::string ParentOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -65,7 +65,7 @@ bool FileExists(const std::string& path) {
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    error = Reason("cannot open", path, errno);
+    error = FileErrorReason("cannot open", path, errno);
     return false;
   }
   content.clear();
@@ -76,7 +76,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string& e
   const int err = errno;
   std::fclose(f);
   if (failed) {
-    error = Reason("cannot read", path, err);
+    error = FileErrorReason("cannot read", path, err);
     return false;
   }
   return true;
@@ -87,7 +87,7 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
-    error = Reason("cannot open", path, err);
+    error = FileErrorReason("cannot open", path, err);
     // A folder on the way that is a file: the file does not exist either.
     return err == ENOENT || err == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kFailed;
   }
@@ -102,7 +102,7 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = Reason("cannot open", path, errno);
+    error = FileErrorReason("cannot open", path, errno);
     return ReadOutcome::kFailed;
   }
   // Read one byte past the bound, so a file that grew since the check is still caught.
@@ -112,7 +112,7 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
     const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = Reason("cannot read", path, errno);
+      error = FileErrorReason("cannot read", path, errno);
       ::close(fd);
       return ReadOutcome::kFailed;
     }
@@ -131,7 +131,7 @@ ReadOutcome ReadFileUpTo(const std::string& path, size_t maxBytes, std::string& 
 
 bool RemoveFile(const std::string& path, std::string& error) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    error = Reason("cannot remove", path, errno);
+    error = FileErrorReason("cannot remove", path, errno);
     return false;
   }
   return true;
@@ -149,7 +149,7 @@ bool CreateDirectories(const std::string& path, std::string& error) {
 
 bool RenameFile(const std::string& from, const std::string& to, std::string& error) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    error = Reason("cannot rename " + from + " to", to, errno);
+    error = FileErrorReason("cannot rename " + from + " to", to, errno);
     return false;
   }
   return true;
@@ -191,17 +191,17 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
   const std::string tmp = TemporaryFileFor(path);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = Reason("cannot create", tmp, errno);
+    error = FileErrorReason("cannot create", tmp, errno);
     return false;
   }
   if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
-    error = Reason("cannot write", tmp, errno);
+    error = FileErrorReason("cannot write", tmp, errno);
     ::close(fd);
     ::unlink(tmp.c_str());
     return false;
   }
   if (::close(fd) != 0) {
-    error = Reason("cannot write", tmp, errno);
+    error = FileErrorReason("cannot write", tmp, errno);
     ::unlink(tmp.c_str());
     return false;
   }
@@ -210,7 +210,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     return false;  // the temporary file stays, as after a crash
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = Reason("cannot replace", path, errno);
+    error = FileErrorReason("cannot replace", path, errno);
     ::unlink(tmp.c_str());
     return false;
   }

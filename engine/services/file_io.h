@@ -6,6 +6,9 @@
 
 namespace engine {
 
+// "<what> <path>: <the system's text for err>", the reason a file operation gives.
+std::string FileErrorReason(const std::string& what, const std::string& path, int err);
+
 // Reads the whole file. Returns false with a reason (naming the path) on failure.
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error);
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "engine/services/file_io.h"
@@ -26,7 +25,7 @@ FolderLock::Outcome FolderLock::Acquire(const std::string& folder, std::string& 
   const std::string path = folder + "/" + kFileName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot open the lock file " + path + ": " + std::strerror(errno);
+    error = FileErrorReason("cannot open the lock file", path, errno);
     return Outcome::kUnavailable;
   }
   int rc = 0;
@@ -43,7 +42,7 @@ FolderLock::Outcome FolderLock::Acquire(const std::string& folder, std::string& 
     }
     ::close(fd);
     if (err != EWOULDBLOCK) {
-      error = "cannot lock the data folder " + folder + ": " + std::strerror(err);
+      error = FileErrorReason("cannot lock the data folder", folder, err);
       return Outcome::kUnavailable;
     }
     error = "another game is using the data folder " + folder +

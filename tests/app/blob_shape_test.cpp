@@ -6,7 +6,10 @@
 
 #include "app/content/blob.h"
 #include "app/tuning.h"
+#include "engine/core/headless.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/mesh_shape.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
@@ -57,6 +60,28 @@ TEST(BlobShape, TheSpreadOutLayoutOfOldFallsApart) {
   // Two pieces at opposite corners of the bottom layer.
   const engine::MeshShape s = SurfaceOf(player->blobSlots, 0b0101u, tuning.blobBallRadius, tuning);
   EXPECT_EQ(s.pieces, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlobShape, ANewLevelShowsTheWholeBlobAtOnceWhereItStands) {
+  // The second level starts far from where the first ended; its pieces must not fly in from there.
+  engine::Scene scene;
+  engine::PhysicsWorld::Of(scene);
+  engine::HeadlessRunner run(scene, 1.f / 60.f);
+  engine::LogCapture log;
+  Player* player = content::BuildBlob(scene, Tuning{}, nullptr);
+  player->Initialize({{0.f, 0.f, 0.f}, {0.f, 0.f, 100.f}});
+  run.Frames(30);
+  player->Initialize({{400.f, -30.f, 250.f}, {400.f, -30.f, 350.f}});
+  run.Frame();
+  ASSERT_EQ(player->gameJelly.size(), player->blobSlots.size()) << "every slot has its piece from the first frame";
+  for (const auto& ref : player->gameJelly)
+    EXPECT_LT(glm::length(ref.Get()->jellyT->Position() - player->transform().Position()), 1.5f);
+  run.Frames(20);
+  EXPECT_FALSE(log.Contains("MetaballError"));
 }
 
 }  // namespace

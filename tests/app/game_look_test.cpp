@@ -216,12 +216,11 @@ struct MenuLook {
   int hintsShown = 0;
 };
 
-// Restart from the pause card during a jelly stretch (its hint up): the new level starts as
-// any level does, with "Tap to play" and the one blob hint, and the jelly hint stays off
+// A level's start shows one hint. Restart from the pause card during a jelly stretch (its
+// hint up): the new level starts as any level does, with "Tap to play" and the one blob hint, and the jelly hint stays off
 // through the next blob stretch.
 TEST_F(GameLook, RestartDuringAJellyStretchResetsTheHintsAndTheMenu) {
   Open();
-  RunFor(1.0);
   auto look = [this] {
     MenuLook m;
     const engine::GameObject* tap = game_.hud->tapToPlay;
@@ -233,6 +232,10 @@ TEST_F(GameLook, RestartDuringAJellyStretchResetsTheHintsAndTheMenu) {
     }
     return m;
   };
+  // From the first frames on: the jelly hint does not fade out over the blob hint.
+  RunFor(0.05);
+  EXPECT_EQ(look().hintsShown, 1) << "both hints at the start of a level";
+  RunFor(1.0);
   const MenuLook fresh = look();
   EXPECT_TRUE(fresh.tapShown);
   EXPECT_EQ(fresh.hintsShown, 1);

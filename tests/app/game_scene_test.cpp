@@ -27,10 +27,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(GameScene, RefusedBlobBuildShowsTheErrorLineOnTheOverlay) {
-  const fs::path dir = fs::temp_directory_path() / "jellyrun_game_scene_test";
-  fs::remove_all(dir);
-  engine::DataFolder::Set(dir.string());
+// Each test plays in a data folder of its own, removed with the services' state at its end.
+class GameSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("jellyrun_game_scene_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    engine::DataFolder::Set(dir_.string());
+  }
+  void TearDown() override {
+    engine::Services::Get().Reset();
+    engine::DataFolder::Set("");
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(GameSceneTest, RefusedBlobBuildShowsTheErrorLineOnTheOverlay) {
   {
     engine::Scene scene;
     GameScene game = BuildGameScene(scene, Tuning{});
@@ -49,17 +64,11 @@ TEST(GameScene, RefusedBlobBuildShowsTheErrorLineOnTheOverlay) {
     EXPECT_EQ(engine::Overlay::Instance().Labels()[0].text, "MetaballError : " + *seed->_errorMsg);
     engine::Overlay::Instance().Clear();
   }
-  engine::Services::Get().Reset();
-  engine::DataFolder::Set("");
-  fs::remove_all(dir);
 }
 
 // "Tap to play" stands clear of the blob on every screen shape a phone or tablet has: tall
 // phones, the small 320 x 568 one, 16:9 and 3:4.
-TEST(GameScene, TapToPlayStandsClearOfTheBlobOnEveryScreenShape) {
-  const fs::path dir = fs::temp_directory_path() / "jellyrun_game_scene_tap_test";
-  fs::remove_all(dir);
-  engine::DataFolder::Set(dir.string());
+TEST_F(GameSceneTest, TapToPlayStandsClearOfTheBlobOnEveryScreenShape) {
   const struct {
     int width, height;
   } screens[] = {{390, 844}, {320, 568}, {360, 640}, {1080, 1920}, {768, 1024}, {600, 800}};
@@ -88,19 +97,13 @@ TEST(GameScene, TapToPlayStandsClearOfTheBlobOnEveryScreenShape) {
     EXPECT_TRUE(high < tap.min.y || low > tap.Max().y)
         << "the blob covers rows " << low << " to " << high << ", the label " << tap.min.y << " to " << tap.Max().y;
   }
-  engine::Services::Get().Reset();
-  engine::DataFolder::Set("");
-  fs::remove_all(dir);
 }
 
 // A save file that holds no record: the player is told once, on the notice card, and plays
 // from level 1; the card goes after a few seconds and does not come back.
-TEST(GameScene, ADamagedProgressRecordIsToldOnceAndPlayStartsAtLevelOne) {
-  const fs::path dir = fs::temp_directory_path() / "jellyrun_game_scene_damaged_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "Save");
-  std::ofstream(dir / "Save" / "Save.save") << "this is not a progress record";
-  engine::DataFolder::Set(dir.string());
+TEST_F(GameSceneTest, ADamagedProgressRecordIsToldOnceAndPlayStartsAtLevelOne) {
+  fs::create_directories(dir_ / "Save");
+  std::ofstream(dir_ / "Save" / "Save.save") << "this is not a progress record";
   {
     engine::Scene scene;
     GameScene game = BuildGameScene(scene, Tuning{});
@@ -125,9 +128,6 @@ TEST(GameScene, ADamagedProgressRecordIsToldOnceAndPlayStartsAtLevelOne) {
     run.Frames(10);
     EXPECT_FALSE(game.hud->notice->gameObject().ActiveInHierarchy());
   }
-  engine::Services::Get().Reset();
-  engine::DataFolder::Set("");
-  fs::remove_all(dir);
 }
 
 }  // namespace

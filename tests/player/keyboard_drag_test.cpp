@@ -86,6 +86,28 @@ TEST(KeyboardDrag, OppositeKeysCancelAPausedGameHoldsTheFingerAndTapsCount) {
   EXPECT_EQ(s.down, 2);
 }
 
+TEST(KeyboardDrag, GivesWayToARealFinger) {
+  KeyScene s;
+  bool finger = false;
+  s.keys->fingerDown = [&finger] { return finger; };
+  s.Hold(Key::D);
+  s.run.Frames(3);
+  ASSERT_TRUE(s.keys->IsDown());
+  // A finger comes down while the key is held: the keys' finger is lifted and stays up.
+  finger = true;
+  s.run.Frames(3);
+  EXPECT_EQ(s.click, 1);
+  EXPECT_FALSE(s.keys->IsDown());
+  s.Hold(Key::W);
+  s.run.Frames(3);
+  EXPECT_EQ(s.down, 1);
+  // Once the finger is up, the held keys steer again.
+  finger = false;
+  s.run.Frame();
+  EXPECT_EQ(s.down, 2);
+  EXPECT_TRUE(s.keys->IsDown());
+}
+
 TEST(KeyboardDrag, SteersTheBlobAsAFingerMovedTheSameWay) {
   using player_test::PlayerScene;
   PlayerScene finger, keyboard;

@@ -57,6 +57,7 @@ TEST(DragPad, ReportsTheOffsetFromTheTouchInScreenFractions) {
   s.run.PointerDown({100.f, 100.f});
   s.run.Frame();
   EXPECT_EQ(e.down, 1);
+  EXPECT_TRUE(pad->IsPressed());
   EXPECT_EQ(pad->Pos0(), Vec2(100.f, 100.f));
   s.run.Drag({154.f, 196.f});  // (0.1, 0.1): not yet a directed swipe
   s.run.Drag({208.f, 292.f});  // (0.2, 0.2): longer than 0.2
@@ -73,6 +74,7 @@ TEST(DragPad, ReportsTheOffsetFromTheTouchInScreenFractions) {
   s.run.Frame();
   EXPECT_EQ(e.swipe, 1);  // |0.3| > 0.1 of the screen width
   EXPECT_EQ(e.click, 1);
+  EXPECT_FALSE(pad->IsPressed());
   EXPECT_NEAR(pad->input.x, 0.3f, 1e-6f);  // kept after the release
 
   // A touch with a short horizontal drag: no swipe, a click, and a fresh directed swipe.

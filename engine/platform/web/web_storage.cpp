@@ -14,7 +14,7 @@ EM_JS(void, MountIndexedDb, (const char* folder), {
   Module.jellyrunStorage = {busy: true, again: false, persistent: false};
   var done = function(ok) {
     if (!ok && typeof Module.jellyrunNotice === "function")
-      Module.jellyrunNotice("This browser keeps no data for the page (private browsing?): you can play, but your progress will not be saved.");
+      Module.jellyrunNotice("This browser keeps no data for the page (private browsing?), so your progress will not be saved. You can still play.");
     Module.jellyrunStorage.busy = false;
     Module.jellyrunStorage.persistent = ok;
     _jellyrun_platform_storage_ready(ok ? 1 : 0);

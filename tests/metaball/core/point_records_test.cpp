@@ -1,5 +1,5 @@
-// Colour sums and bone records of a row's points: four points at a time and one at a time give the
-// same bits, and both equal the sums taken ball by ball in order.
+// Colour sums and bone records of a row's points: every width gives the same bits, and all equal
+// the sums taken ball by ball in order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,19 @@ using metaball_detail::PointBoneWeight;
 using metaball_detail::RecordBall;
 using metaball_detail::RecordRow;
 using engine::Vec4;
+
+// One at a time, four, and eight where the processor runs the eight-wide kernels.
+const std::vector<int>& Widths() {
+  static const std::vector<int> widths = [] {
+    std::vector<int> w{1, 4};
+    if (metaball_detail::kEightWidePowerKernel &&
+        &metaball_detail::ActivePowerKernel() == metaball_detail::kEightWidePowerKernel) {
+      w.push_back(8);
+    }
+    return w;
+  }();
+  return widths;
+}
 
 struct Records {
   std::vector<Vec4> colors;
@@ -40,8 +53,8 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
     }
     if (xs.empty()) continue;
     const int points = static_cast<int>(xs.size());
-    // The lists have room for whole groups of four.
-    xs.resize((xs.size() + 3) & ~size_t{3});
+    // The lists have room for whole groups of eight.
+    xs.resize((xs.size() + 7) & ~size_t{7});
     px.resize(xs.size());
     std::vector<RecordBall> balls(1 + rng() % 12);
     for (RecordBall& b : balls) {
@@ -61,21 +74,26 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
     for (size_t k = 0; k < balls.size(); ++k) {
       if (rng() % 4 != 0) order.push_back(static_cast<int32_t>(k));
     }
-    Records results[2];
-    for (int wide = 0; wide < 2; ++wide) {
+    std::vector<metaball_detail::RowBall> live(order.size());
+    std::vector<Records> results(Widths().size());
+    for (size_t wide = 0; wide < Widths().size(); ++wide) {
       RecordRow row;
       row.xs = xs.data();
       row.px = px.data();
+      row.live = live.data();
       row.n = points;
       row.py = 0.1f;
       row.pz = -0.2f;
       results[wide].colors.assign(points, Vec4(-1.f));
       results[wide].bones.assign(points, PointBoneWeight{});
       metaball_detail::FindRowRecords(balls.data(), order.data(), static_cast<int>(order.size()), row,
-                                      results[wide].colors.data(), results[wide].bones.data(), wide == 1);
+                                      results[wide].colors.data(), results[wide].bones.data(), Widths()[wide]);
     }
-    ASSERT_EQ(std::memcmp(results[0].colors.data(), results[1].colors.data(), points * sizeof(Vec4)), 0);
-    ASSERT_EQ(std::memcmp(results[0].bones.data(), results[1].bones.data(), points * sizeof(PointBoneWeight)), 0);
+    for (size_t wide = 1; wide < results.size(); ++wide) {
+      SCOPED_TRACE("width " + std::to_string(Widths()[wide]));
+      ASSERT_EQ(std::memcmp(results[0].colors.data(), results[wide].colors.data(), points * sizeof(Vec4)), 0);
+      ASSERT_EQ(std::memcmp(results[0].bones.data(), results[wide].bones.data(), points * sizeof(PointBoneWeight)), 0);
+    }
     // Ball by ball, in order, at each point of its window.
     for (int i = 0; i < points; ++i) {
       Vec4 sum(0.f);

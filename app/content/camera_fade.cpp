@@ -1,0 +1,93 @@
+#include "app/content/camera_fade.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace content {
+
+void FadeNearCamera::Collect() {
+  faded.clear();
+  for (engine::MeshRenderer* mr : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    const engine::Transform* owner = &mr->transform();
+    while (owner && !owner->gameObject().GetComponent<FadeNearCamera>()) owner = owner->Parent();
+    if (owner != &transform()) continue;
+    const float alpha = mr->material().MainColor().a;
+    faded.push_back({mr, alpha, alpha});
+  }
+}
+
+float CameraFade::Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far) {
+  const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
+  if (!filter || !filter->mesh) return 1.f;
+  const engine::Bounds& b = filter->mesh->bounds;
+  // The eye in the renderer's own space, its distance to the box measured back in world units
+  // (the box's corners taken to world space would give a looser box for a turned object).
+  const engine::Transform& t = renderer.transform();
+  const engine::Vec3 local = t.InverseTransformPoint(eye);
+  const engine::Vec3 nearest = glm::clamp(local, b.center - b.extents, b.center + b.extents);
+  const float distance = glm::length(t.TransformPoint(nearest) - eye);
+  return engine::Clamp01((distance - near) / std::max(far - near, 1e-3f));
+}
+
+bool CameraFade::Blocks(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& look) {
+  const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
+  if (!filter || !filter->mesh) return false;
+  const engine::Bounds& b = filter->mesh->bounds;
+  const engine::Transform& t = renderer.transform();
+  // The line in the box's own space, clipped against its three pairs of faces.
+  const engine::Vec3 from = t.InverseTransformPoint(eye), to = t.InverseTransformPoint(look);
+  const engine::Vec3 d = to - from, lo = b.center - b.extents, hi = b.center + b.extents;
+  float enter = 0.f, leave = 1.f;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::fabs(d[axis]) < 1e-6f) {
+      if (from[axis] < lo[axis] || from[axis] > hi[axis]) return false;
+      continue;
+    }
+    float a = (lo[axis] - from[axis]) / d[axis], c = (hi[axis] - from[axis]) / d[axis];
+    if (a > c) std::swap(a, c);
+    enter = std::max(enter, a);
+    leave = std::min(leave, c);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+void CameraFade::LateUpdate() {
+  const engine::Vec3 eye = transform().Position();
+  const bool looking = target && target->gameObject().ActiveInHierarchy();
+  const engine::Vec3 foot = looking ? target->TransformPoint({0.f, 0.1f, 0.f}) : eye;
+  const engine::Vec3 middle = looking ? target->TransformPoint({0.f, targetHeight, 0.f}) : eye;
+  for (const auto& object : scene().Objects()) {
+    if (!object->ActiveInHierarchy()) continue;
+    auto* marker = object->GetComponent<FadeNearCamera>();
+    if (!marker) continue;
+    if (marker->faded.empty()) marker->Collect();
+    const float near = marker->fadeNear >= 0.f ? marker->fadeNear : fadeNear;
+    const float far = marker->fadeFar >= 0.f ? marker->fadeFar : fadeFar;
+    // An object standing in the way is seen through as a whole, not just the part in the way.
+    bool blocking = false;
+    for (const FadeNearCamera::Faded& f : marker->faded)
+      if (looking && f.renderer->gameObject().ActiveInHierarchy() &&
+          (Blocks(*f.renderer, eye, foot) || Blocks(*f.renderer, eye, middle)))
+        blocking = true;
+    for (FadeNearCamera::Faded& f : marker->faded) {
+      engine::Material& m = f.renderer->material();
+      engine::Color c = m.MainColor();
+      // A colour changed since the last frame is the object's own doing (an effect playing).
+      if (std::fabs(c.a - f.shownAlpha) > 1e-6f) f.ownAlpha = c.a;
+      float seen = 1.f;
+      if (f.renderer->gameObject().ActiveInHierarchy()) {
+        seen = Visibility(*f.renderer, eye, near, far);
+        if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
+      }
+      c.a = f.ownAlpha * seen;
+      if (c.a != m.MainColor().a) m.SetColor("_Color", c);
+      f.shownAlpha = c.a;
+    }
+  }
+}
+
+}  // namespace content

@@ -1,0 +1,82 @@
+// The eight-wide group kernel of the point records (AVX2): the same operations, lane by lane and
+// ball after ball, as the four-wide one in metaball_point_records.cpp.
+#include "metaball/core/metaball_record_group.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+namespace metaball_detail {
+
+namespace {
+
+inline __m256 Blend8(__m256 m, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b)); }
+inline __m256i Blend8(__m256i m, __m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_and_si256(m, a), _mm256_andnot_si256(m, b));
+}
+
+void AddBallsEightWide(const RowBall* live, int count, const int* xs, const float* px, int i, bool withColor,
+                       bool withBones, RecordSums& s) {
+  const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
+  const __m256 pointX = _mm256_loadu_ps(px + i);
+  __m256 red = zero, green = zero, blue = zero, weight = zero, w0 = zero, w1 = zero;
+  __m256i b0 = _mm256_setzero_si256(), b1 = _mm256_setzero_si256();
+  for (int k = 0; k < count; ++k) {
+    const RowBall& rb = live[k];
+    const RecordBall& ball = *rb.ball;
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(ball.x0), x),
+                                            _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1)));
+    if (_mm256_movemask_epi8(outside) == -1) continue;
+    const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));
+    const __m256 q =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(rb.dy2)), _mm256_set1_ps(rb.dz2));
+    const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), _mm256_set1_ps(ball.radius));
+    const __m256 om = _mm256_sub_ps(one, d);
+    const __m256 sq = _mm256_mul_ps(om, om);
+    const __m256 power = _mm256_mul_ps(sq, _mm256_set1_ps(ball.density));
+    // Power where d <= 1 and (1 - d)^2 > 0, else 0; only positive power counts.
+    const __m256 counts = _mm256_andnot_ps(
+        _mm256_or_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(d, one, _CMP_GT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(sq, zero, _CMP_GT_OQ), _mm256_cmp_ps(power, zero, _CMP_GT_OQ)));
+    if (withColor) {
+      red = Blend8(counts, _mm256_add_ps(red, _mm256_mul_ps(_mm256_set1_ps(ball.color[0]), power)), red);
+      green = Blend8(counts, _mm256_add_ps(green, _mm256_mul_ps(_mm256_set1_ps(ball.color[1]), power)), green);
+      blue = Blend8(counts, _mm256_add_ps(blue, _mm256_mul_ps(_mm256_set1_ps(ball.color[2]), power)), blue);
+      weight = Blend8(counts, _mm256_add_ps(weight, power), weight);
+    }
+    if (withBones) {
+      // A ball stronger than either slot replaces the weaker slot (slot 1 on a tie).
+      const __m256 takes = _mm256_and_ps(
+          counts, _mm256_or_ps(_mm256_cmp_ps(w0, power, _CMP_LT_OQ), _mm256_cmp_ps(w1, power, _CMP_LT_OQ)));
+      const __m256 slot1 = _mm256_cmp_ps(w1, w0, _CMP_LE_OQ);
+      const __m256 into1 = _mm256_and_ps(takes, slot1), into0 = _mm256_andnot_ps(slot1, takes);
+      const __m256i bone = _mm256_set1_epi32(rb.bone);
+      w0 = Blend8(into0, power, w0);
+      w1 = Blend8(into1, power, w1);
+      b0 = Blend8(_mm256_castps_si256(into0), bone, b0);
+      b1 = Blend8(_mm256_castps_si256(into1), bone, b1);
+    }
+  }
+  _mm256_store_ps(s.red + i, red);
+  _mm256_store_ps(s.green + i, green);
+  _mm256_store_ps(s.blue + i, blue);
+  _mm256_store_ps(s.weight + i, weight);
+  _mm256_store_ps(s.w0 + i, w0);
+  _mm256_store_ps(s.w1 + i, w1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b0 + i), b0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b1 + i), b1);
+}
+
+}  // namespace
+
+extern const RecordGroupKernel kEightWideRecordGroup = AddBallsEightWide;
+
+}  // namespace metaball_detail
+
+#else
+
+namespace metaball_detail {
+extern const RecordGroupKernel kEightWideRecordGroup = nullptr;
+}  // namespace metaball_detail
+
+#endif
