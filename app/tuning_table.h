@@ -57,14 +57,14 @@
   /* the ramp's share at level n is ((n - 1) / (rampLevels - 1)) ^ rampCurve: below 1 it climbs */ \
   /* faster early on and adds less on top of an already hard game */                               \
   X(rampCurve, float, 0.6f, AboveUpTo(0.f, 4.f), Read("the ramp (DifficultyForLevel)"))            \
-  X(forwardSpeedEnd, float, 13.5f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))      \
-  X(countGroupEnd, int, 16, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                 \
+  X(forwardSpeedEnd, float, 12.f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))       \
+  X(countGroupEnd, int, 14, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                 \
   /* scale of the steps between obstacle rows */                                                   \
   X(enemySpacingStart, float, 1.f, Between(0.4f, 10.f), StartOf(&GenerateLevel::enemySpacing))    \
-  X(enemySpacingEnd, float, 0.47f, Between(0.4f, 10.f), Read("the ramp (DifficultyForLevel)"))     \
+  X(enemySpacingEnd, float, 0.65f, Between(0.4f, 10.f), Read("the ramp (DifficultyForLevel)"))     \
   /* a row of two or more when a draw from 0 to 10 exceeds it */                                   \
   X(pairThresholdStart, float, 5.f, Between(-1.f, 10.f), StartOf(&GenerateLevel::pairThreshold))   \
-  X(pairThresholdEnd, float, 0.f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))      \
+  X(pairThresholdEnd, float, 2.f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))      \
   /* units between gates */                                                                        \
   X(gateSpacingStart, float, 12.f, Between(2.f, 100.f), StartOf(&GenerateLevel::gateSpacing))      \
   X(gateSpacingEnd, float, 8.f, Between(2.f, 100.f), Read("the ramp (DifficultyForLevel)"))        \
