@@ -7,8 +7,8 @@
 
 using engine::Vec3;
 
-FollowPoint::FollowPoint(engine::Transform* follower, float distance) : distance(distance) {
-  if (follower) this->follower = &follower->gameObject();
+FollowPoint::FollowPoint(engine::Transform* mover, float at) : distance(at) {
+  if (mover) follower = &mover->gameObject();
 }
 
 InterpolationPoints::InterpolationPoints(std::vector<Vec3> pts) : points(std::move(pts)) {

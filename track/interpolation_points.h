@@ -10,9 +10,9 @@
 // A mover's place on the track: the distance it stands at and the last sampled pose.
 class FollowPoint {
  public:
-  explicit FollowPoint(float distance = 0.f) : distance(distance) {}
+  explicit FollowPoint(float at = 0.f) : distance(at) {}
   // The follower's scene object is posed at every sample inside the track.
-  FollowPoint(engine::Transform* follower, float distance);
+  FollowPoint(engine::Transform* mover, float at);
 
   float distance = 0.f;
   // Scene object moved to the sampled pose; empty when none was given or once it is destroyed.

@@ -70,8 +70,8 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // A piece knocked off the blob, or a pickup the blob went past, stays behind and the camera
   // comes up to it: it is gone before it is near.
   auto* fade = go->AddComponent<FadeNearCamera>();
-  fade->fadeNear = 3.f;
-  fade->fadeFar = 6.f;
+  fade->fadeNear = 4.f;
+  fade->fadeFar = 6.5f;
   // Frozen in place: a piece moves with its slot, a pickup stays where it was put; a dead
   // piece has its constraints removed and falls.
   jelly->jelleRb = go->AddComponent<engine::Rigidbody>();

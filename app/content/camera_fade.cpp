@@ -8,6 +8,22 @@
 
 namespace content {
 
+namespace {
+std::vector<FadeNearCamera*>& Markers() {
+  static std::vector<FadeNearCamera*> markers;
+  return markers;
+}
+}  // namespace
+
+FadeNearCamera::FadeNearCamera() { Markers().push_back(this); }
+
+FadeNearCamera::~FadeNearCamera() {
+  auto& all = Markers();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+const std::vector<FadeNearCamera*>& FadeNearCamera::All() { return Markers(); }
+
 void FadeNearCamera::Collect() {
   faded.clear();
   for (engine::MeshRenderer* mr : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
@@ -60,10 +76,8 @@ void CameraFade::LateUpdate() {
   const bool looking = target && target->gameObject().ActiveInHierarchy();
   const engine::Vec3 foot = looking ? target->TransformPoint({0.f, 0.1f, 0.f}) : eye;
   const engine::Vec3 middle = looking ? target->TransformPoint({0.f, targetHeight, 0.f}) : eye;
-  for (const auto& object : scene().Objects()) {
-    if (!object->ActiveInHierarchy()) continue;
-    auto* marker = object->GetComponent<FadeNearCamera>();
-    if (!marker) continue;
+  for (FadeNearCamera* marker : FadeNearCamera::All()) {
+    if (&marker->scene() != &scene() || !marker->gameObject().ActiveInHierarchy()) continue;
     if (marker->faded.empty()) marker->Collect();
     const float near = marker->fadeNear >= 0.f ? marker->fadeNear : fadeNear;
     const float far = marker->fadeFar >= 0.f ? marker->fadeFar : fadeFar;

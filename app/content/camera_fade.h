@@ -15,6 +15,11 @@ namespace content {
 // Marks an object whose renderers (its own and its children's) fade near the camera.
 class FadeNearCamera : public engine::Component {
  public:
+  FadeNearCamera();
+  ~FadeNearCamera() override;
+  // Every marker alive, of every scene, so the camera need not search its scene's objects.
+  static const std::vector<FadeNearCamera*>& All();
+
   struct Faded {
     engine::MeshRenderer* renderer = nullptr;
     float ownAlpha = 1.f;   // the alpha the object itself gives the renderer

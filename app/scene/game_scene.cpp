@@ -40,8 +40,8 @@ Transform* Folder(Scene& scene, const std::string& name) { return &scene.CreateO
 engine::Template<Jelly> ConnectedPiece(engine::Template<Jelly> base, Player* player) {
   return [base, player](Scene& scene) {
     Jelly* piece = base(scene);
-    piece->onCreate.Add([player](Jelly* j) { player->AddJelly(j); });
-    piece->onDead.Add([player](Jelly* j) { player->SubtractJelly(j); });
+    piece->onCreate.AddFor(player, [](Player& p, Jelly* j) { p.AddJelly(j); });
+    piece->onDead.AddFor(player, [](Player& p, Jelly* j) { p.SubtractJelly(j); });
     return piece;
   };
 }
@@ -130,16 +130,16 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   logic->onGenerate.Add([tuning, level, player](int number) {
     ApplyDifficulty(DifficultyForLevel(tuning, number), *level, *player);
   });
-  hud.dragPad->onDown.Add([logic] { logic->OnDown(); });
-  hud.dragPad->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
-  hud.dragPad->onClick.Add([player] { player->OnUp(); });
+  hud.dragPad->onDown.AddFor(logic, [](GameLogic& l) { l.OnDown(); });
+  hud.dragPad->onDrag.AddFor(player, [](Player& p, engine::Vec2 v) { p.SetInput(v); });
+  hud.dragPad->onClick.AddFor(player, [](Player& p) { p.OnUp(); });
   // The steering keys of a desktop window drive the same steps as the finger; Space presses the
   // continue button of a result panel.
   auto* keys = scene.CreateObject("KeyboardSteering")->AddComponent<KeyboardDrag>();
   keys->fingerDown = [pad = hud.dragPad] { return pad->IsPressed(); };
-  keys->onDown.Add([logic] { logic->OnDown(); });
-  keys->onDrag.Add([player](engine::Vec2 v) { player->SetInput(v); });
-  keys->onClick.Add([player] { player->OnUp(); });
+  keys->onDown.AddFor(logic, [](GameLogic& l) { l.OnDown(); });
+  keys->onDrag.AddFor(player, [](Player& p, engine::Vec2 v) { p.SetInput(v); });
+  keys->onClick.AddFor(player, [](Player& p) { p.OnUp(); });
   keys->onConfirm.Add([&hud] {
     for (engine::Button* button : {hud.successContinue, hud.failureContinue})
       if (button && button->interactable && button->gameObject().ActiveInHierarchy()) {
@@ -147,13 +147,13 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
         return;
       }
   });
-  player->onEndLevel.Add([logic](bool success) { logic->EndLevel(success); });
-  player->onVolume.Add([level](float v) { level->SetVolume(v); });
-  player->onActiveFrame.Add([level](bool a) { level->ActiveCubeFrame(a); });
-  player->onValueFrame.Add([level](float v, float r) { level->SetVolumeRatio(v, r); });
-  player->onRemoveJelly.Add([level](Jelly* j) { level->RemoveJelly(j); });
-  hud.successContinue->onClick.Add([logic] { logic->Transition1(); });
-  hud.failureContinue->onClick.Add([logic] { logic->Transition1(); });
+  player->onEndLevel.AddFor(logic, [](GameLogic& l, bool success) { l.EndLevel(success); });
+  player->onVolume.AddFor(level, [](GenerateLevel& l, float v) { l.SetVolume(v); });
+  player->onActiveFrame.AddFor(level, [](GenerateLevel& l, bool a) { l.ActiveCubeFrame(a); });
+  player->onValueFrame.AddFor(level, [](GenerateLevel& l, float v, float r) { l.SetVolumeRatio(v, r); });
+  player->onRemoveJelly.AddFor(level, [](GenerateLevel& l, Jelly* j) { l.RemoveJelly(j); });
+  hud.successContinue->onClick.AddFor(logic, [](GameLogic& l) { l.Transition1(); });
+  hud.failureContinue->onClick.AddFor(logic, [](GameLogic& l) { l.Transition1(); });
   hud.onTransitionMiddle.Add([logic, &hud] {
     logic->GenerateLevel();
     hud.menuAnim->SetTrigger("Menu");

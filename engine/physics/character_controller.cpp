@@ -14,8 +14,8 @@ namespace {
 // Nearest hit of the swept capsule that it is moving into; itself, triggers and surfaces
 // it moves away from are passed over.
 struct SweepHit : btCollisionWorld::ClosestConvexResultCallback {
-  SweepHit(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-      : ClosestConvexResultCallback(from, to), self(self), dir((to - from).normalized()) {}
+  SweepHit(const btVector3& from, const btVector3& to, const btCollisionObject* mover)
+      : ClosestConvexResultCallback(from, to), self(mover), dir((to - from).normalized()) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == self) return false;

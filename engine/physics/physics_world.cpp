@@ -37,7 +37,7 @@ float MaxComponent(const Vec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
 
 // ---- Impl ----
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
+PhysicsWorld::Impl::Impl(PhysicsWorld& outer) : owner(outer) {
   dispatcher = std::make_unique<btCollisionDispatcher>(&config);
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
   world->getPairCache()->setOverlapFilterCallback(&filter);

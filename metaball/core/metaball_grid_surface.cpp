@@ -9,7 +9,7 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
                                                                          int32_t countZ,
                                                                          const std::vector<Vec3>& positionMap,
                                                                          std::vector<float>& powerMap, bool bReverse,
-                                                                         float threshold, Vec3 uDir, Vec3 vDir,
+                                                                         float isoLevel, Vec3 uDir, Vec3 vDir,
                                                                          Vec3 uvOffset) {
   if (!__bCubePatternsInitialized) __InitCubePatterns();
   auto mesh = std::make_shared<engine::Mesh>();
@@ -31,7 +31,7 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   std::vector<float*> rows(static_cast<size_t>(countY) * countZ);
   for (size_t r = 0; r < rows.size(); ++r) rows[r] = powerMap.data() + r * countX;
   in.powerRows = rows.data();
-  in.threshold = threshold;
+  in.threshold = isoLevel;
   in.bReverse = bReverse;
   in.uDir = uDir;
   in.vDir = vDir;

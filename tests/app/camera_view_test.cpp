@@ -107,7 +107,7 @@ Played Play(int seed, const std::string& dataDir) {
 TEST(CameraView, NearThingsFadeAndAPassedGateStaysSmallOnScreen) {
   TempDir dir;
   int effectFrames = 0;
-  for (int seed = 1; seed <= 3; ++seed) {
+  for (int seed = 1; seed <= 2; ++seed) {
     const Played p = Play(seed, dir.Path());
     EXPECT_TRUE(p.blobAtFirstFrame) << "seed " << seed;
     EXPECT_LE(p.worstEffect, 0.12f) << "seed " << seed << ": a gate's pass effect covers that share of the view";

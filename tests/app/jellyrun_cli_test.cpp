@@ -108,6 +108,11 @@ TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   const nlohmann::json report = ReadJson(Path("bare.json"));
   ASSERT_EQ(report["levels"].size(), 1u);
   EXPECT_EQ(report["levels"][0]["result"], "complete") << report.dump(2);
+  // The blob's shape over the level: measured in the seated frames, one piece throughout.
+  const nlohmann::json& shape = report["levels"][0]["blobShape"];
+  EXPECT_GT(shape["frames"].get<int>(), 600) << shape.dump(2);
+  EXPECT_EQ(shape["worstPieces"], 1) << shape.dump(2);
+  EXPECT_GT(shape["lowestCompactness"].get<double>(), 0.8) << shape.dump(2);
   EXPECT_EQ(report, ReadJson(Path("drawn.json")));
   EXPECT_TRUE(fs::exists(Path("b") + "/Save/Save.save"));
 }

@@ -2,17 +2,12 @@
 
 #include "engine/core/headless.h"
 #include "level_templates.h"
+#include "support/expect_near.h"
 
 using engine::Vec3;
 using level_test::Gate;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 struct GateScene {
   engine::Scene scene;

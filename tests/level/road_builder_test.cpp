@@ -3,17 +3,12 @@
 #include "engine/core/error.h"
 #include "engine/core/random.h"
 #include "level_templates.h"
+#include "support/expect_near.h"
 
 using engine::Vec3;
 using level_test::LevelScene;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 std::vector<TypeSegment> Types(const GenerateLevel& level) {
   std::vector<TypeSegment> out;

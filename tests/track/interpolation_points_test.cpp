@@ -6,16 +6,11 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "track/interpolation_points.h"
+#include "support/expect_near.h"
 
 using engine::Vec3;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 const Vec3 kUnset{9.f, 9.f, 9.f};
 

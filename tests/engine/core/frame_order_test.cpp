@@ -156,3 +156,44 @@ TEST(Events, HandlersRunInOrderWithArguments) {
   ev.Invoke(7, "x");
   EXPECT_EQ(seen, (std::vector<std::string>{"a7x", "b7x"}));
 }
+
+TEST(Events, RemovedHandlersAreNotCalledNotEvenLaterInTheSameFiring) {
+  Event<> ev;
+  std::vector<std::string> seen;
+  HandlerId second = 0;
+  const HandlerId first = ev.Add([&] {
+    seen.push_back("first");
+    ev.Remove(second);                          // removes the handler after it, mid-firing
+    ev.Add([&] { seen.push_back("added"); });   // waits for the next firing
+  });
+  second = ev.Add([&] { seen.push_back("second"); });
+  ev.Invoke();
+  EXPECT_EQ(seen, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(ev.Remove(first));
+  EXPECT_FALSE(ev.Remove(first)) << "an id names one handler once";
+  EXPECT_FALSE(ev.Remove(0));
+  seen.clear();
+  ev.Invoke();
+  EXPECT_EQ(seen, (std::vector<std::string>{"added"}));
+}
+
+TEST(Events, HandlersOfADestroyedTargetAreSkippedAndDropped) {
+  struct Counter : Component {
+    int calls = 0;
+  };
+  Scene scene;
+  GameObject* kept = scene.CreateObject("kept");
+  GameObject* gone = scene.CreateObject("gone");
+  Counter* a = kept->AddComponent<Counter>();
+  Counter* b = gone->AddComponent<Counter>();
+  Event<int> ev;
+  ev.AddFor(a, [](Counter& c, int n) { c.calls += n; });
+  ev.AddFor(b, [](Counter& c, int n) { c.calls += n; });
+  ev.Invoke(2);
+  EXPECT_EQ(a->calls, 2);
+  EXPECT_EQ(b->calls, 2);
+  scene.DestroyImmediate(gone);
+  EXPECT_EQ(ev.Count(), 1u);
+  ev.Invoke(3);  // would write into freed memory if it were called
+  EXPECT_EQ(a->calls, 5);
+}

@@ -4,16 +4,9 @@
 
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "support/expect_near.h"
 
 using namespace engine;
-
-namespace {
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
 
 TEST(Rotations, EulerAppliedAboutZThenXThenY) {
   // z = 90 takes +x to +y; then x = 90 takes +y to +z; then y = 90 takes +z to +x.

@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
+#include "support/expect_near.h"
 
 using namespace engine;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 struct Marker : Component {
   int value = 0;

@@ -9,16 +9,11 @@
 #include "support/decimal_comma_locale.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_cell.h"
+#include "support/expect_near.h"
 
 using engine::Vec3;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 std::string ErrorOf(MetaballCellCluster& cluster, const std::string& text) {
   try {

@@ -8,6 +8,7 @@
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
 #include "metaball/scene/metaball_skeleton.h"
+#include "support/expect_near.h"
 
 using engine::Bounds;
 using engine::Vec3;
@@ -15,12 +16,6 @@ using engine::Vec3;
 namespace {
 
 const Vec3 kU{1, 0, 0}, kV{0, 1, 0}, kNoOffset{0, 0, 0};
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 std::string GridMessage(const std::string& count) {
   return "Too many grid cells for building mesh (" + count +

@@ -9,16 +9,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "metaball/scene/metaball_seed.h"
+#include "support/expect_near.h"
 
 using engine::Vec3;
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 // A seed whose nodes are given directly, so the seed machinery is exercised without the game.
 class NodeListSeed : public MetaballSeedBase {
