@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/save_command.h"
+#include "app/game_options.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
@@ -24,7 +25,6 @@
 #include "engine/core/cli_checks.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
 #include "engine/platform/data_folder.h"
@@ -43,14 +43,13 @@ struct Options {
   std::string autoplayMode;
   int startLevel = 0;
   int levels = 0;
-  long long seed = -1;
+  GameOptions game;  // --seed, --show-fps
   std::string dataDir;
   std::string report;
   std::string tuning;
   std::string logLevel;
   double at = 0.0;
   double statsEvery = 0.0;
-  bool showFps = false;
 };
 
 // A headless run stops at --frames, --levels or the screenshot, else after this many frames.
@@ -86,8 +85,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", o.app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--stats-every", o.statsEvery, "print a JSON line of memory figures every SECONDS of wall time")
       ->check(engine::cli::FinitePositive());
-  cli.add_option("--seed", o.seed, "seed of the random source (default: unseeded, every level differs)")
-      ->check(engine::cli::WholeRange(0, std::numeric_limits<long long>::max()));
+  AddGameOptions(cli, o.game);
   cli.add_option("--data-dir", o.dataDir,
                  "persistent data folder (save file, analytics log); one game at a time may use a folder")
       ->check(engine::cli::NotBlank());
@@ -96,7 +94,6 @@ int main(int argc, char** argv) {
   cli.add_option("--at", o.at, "game time of the screenshot in seconds")
       ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
       ->needs(shot);
-  cli.add_flag("--show-fps", o.showFps, "show the frame rate in a corner of the screen");
   cli.add_option("--tuning", o.tuning, "JSON file overriding scene values")->check(CLI::ExistingFile);
   cli.add_option("--width", o.app.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.app.height, "window height in pixels")->check(CLI::Range(64, 8192));
@@ -166,7 +163,7 @@ int main(int argc, char** argv) {
       engine::LogError("{}", lockError);
       break;
   }
-  if (o.seed >= 0) engine::Random::Seed(static_cast<uint64_t>(o.seed));
+  SeedFromOptions(o.game);
 
   engine::Scene scene;
   scene.screen.width = o.app.width;
@@ -181,7 +178,7 @@ int main(int argc, char** argv) {
   }
 
   AttachGameFeedback(scene, game);
-  game.hud->fpsText->gameObject().SetActive(o.showFps);
+  game.hud->fpsText->gameObject().SetActive(o.game.showFps);
   engine::Services::Get().SetHaptics(
       std::make_unique<SwitchedHaptics>(std::make_unique<ScreenPulseHaptics>(game.feedback), VibrationOn));
   game.settings->systemReducedMotion = o.reducedMotion;
@@ -204,7 +201,7 @@ int main(int argc, char** argv) {
   if (o.autoplay && o.autoplayMode == "human") {
     auto* human = scene.CreateObject("HumanPlayer")->AddComponent<HumanPlayer>();
     human->game = &game;
-    if (o.seed >= 0) human->noiseSeed = static_cast<unsigned>(o.seed) + 1u;
+    if (o.game.seed >= 0) human->noiseSeed = static_cast<unsigned>(o.game.seed) + 1u;
   } else if (o.autoplay && o.autoplayMode == "passive") {
     scene.CreateObject("PassivePlayer")->AddComponent<PassivePlayer>()->game = &game;
   } else if (o.autoplay) {

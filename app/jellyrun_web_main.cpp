@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/content/hud.h"
+#include "app/game_options.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/player_settings.h"
@@ -21,8 +22,8 @@
 #include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/platform/web/pixel_ratio.h"
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_storage.h"
 #include "engine/render/app_runner.h"
@@ -34,7 +35,10 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "metaball/core/metaball_builder.h"
 #include "player/player.h"
+#include "tools/ball_list.h"
+#include "tools/mesh_fingerprint.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ struct Page {
 
 Page* page = nullptr;
 bool fixedStep = false;
-bool showFps = false;
+GameOptions gameOptions;
 
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
@@ -119,18 +123,18 @@ void Start(bool persistent) {
 
   page = new Page;
   engine::Scene& scene = page->scene;
-  // The screen is the canvas in device pixels; the scene derives its render resolution from
+  // The screen is the canvas's backing store in pixels; the scene derives its render resolution from
   // it when it is built, as the desktop program does from its window size.
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-  const double ratio = emscripten_get_device_pixel_ratio();
+  const double ratio = engine::BackingPixelRatio();
   scene.screen.width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   scene.screen.height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   scene.screen.SetResolution(scene.screen.width, scene.screen.height);
   try {
     page->game = BuildGameScene(scene, Tuning{});
     AttachGameFeedback(scene, page->game);
-    page->game.hud->fpsText->gameObject().SetActive(showFps);
+    page->game.hud->fpsText->gameObject().SetActive(gameOptions.showFps);
     // The system's wish for less motion holds for the session.
     page->game.settings->systemReducedMotion =
         emscripten_run_script_int("window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0") != 0;
@@ -240,6 +244,25 @@ EMSCRIPTEN_KEEPALIVE double jellyrun_target(int i, int k) {
   return values[k];
 }
 
+// The fingerprint of the metaball mesh that jelly-mesh builds from `ballList` (its JSON ball
+// list) with its default options, built here by the page's own code: the browser test checks
+// that it is the native build's. An unreadable list or a refused build gives "error: ...".
+EMSCRIPTEN_KEEPALIVE const char* jellyrun_mesh_fingerprint(const char* ballList) {
+  static std::string answer;
+  try {
+    MetaballCellCluster cluster;
+    const BallList list = ReadBallList(ballList ? ballList : "", "ball list", cluster);
+    std::shared_ptr<engine::Mesh> mesh;
+    const auto refusal = MetaballBuilder::Instance().CreateMesh(
+        cluster, list.threshold.value_or(0.15f), list.cellSize.value_or(0.2f), engine::Vec3{1.f, 0.f, 0.f},
+        engine::Vec3{0.f, 1.f, 0.f}, engine::Vec3{0.f}, mesh, false, std::nullopt, false, 0.2f, true);
+    answer = refusal ? "error: " + *refusal : MeshFingerprint(*mesh, true);
+  } catch (const engine::Error& e) {
+    answer = std::string("error: ") + e.what();
+  }
+  return answer.c_str();
+}
+
 // On: the autopilot plays, and its finger's events go to the page (in CSS pixels of the
 // canvas, phase 0 down, 1 drag, 2 up) to come back as touch events. Off: it lifts the
 // finger and goes.
@@ -266,17 +289,15 @@ EMSCRIPTEN_KEEPALIVE void jellyrun_coach(int on) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"Jelly Run in a browser"};
-  long long seed = -1;
-  cli.add_option("--seed", seed, "seed of the random source (default: unseeded)")->check(CLI::NonNegativeNumber);
+  AddGameOptions(cli, gameOptions);
   cli.add_flag("--fixed-step", fixedStep, "advance the game by 1/60 s every frame, however long a frame takes");
-  cli.add_flag("--show-fps", showFps, "show the frame rate in a corner of the screen");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     ReportToPage((std::string("bad page option: ") + e.what()).c_str());
     return 0;
   }
-  if (seed >= 0) engine::Random::Seed(static_cast<uint64_t>(seed));
+  SeedFromOptions(gameOptions);
   engine::MountPersistentFolder(kDataFolder, Start);
   return 0;
 }

@@ -2,7 +2,9 @@
 // the player's run, contacts, the blob's surface rebuilt from its pieces, animators, the UI. Each
 // repetition plays 600 frames (ten seconds of game) from where the last one stopped, so level
 // starts, gates, pickups and level ends all come by; the counters give the median and the
-// slowest frame of the repetition.
+// slowest frame of the repetition. BM_GameLevel plays one whole level from its first frame
+// through the result panel and the transition into the next level's first second, and gives
+// the 99th percentile and the worst frame: the hitches a player sees as stutter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/app_runner.h"
 #include "engine/platform/data_folder.h"
+#include "game/game_logic.h"
 
 namespace {
 
@@ -46,6 +49,14 @@ struct Game {
   }
 };
 
+// The median, 99th percentile and slowest of `frameMs` (sorted here) as counters.
+void ReportFrames(benchmark::State& state, std::vector<double>& frameMs) {
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
+  state.counters["p99_ms"] = frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
+  state.counters["max_ms"] = frameMs.back();
+}
+
 void BM_GameFrame(benchmark::State& state) {
   static Game g;
   std::vector<double> frameMs;
@@ -59,13 +70,38 @@ void BM_GameFrame(benchmark::State& state) {
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   if (frameMs.empty()) return;
-  std::sort(frameMs.begin(), frameMs.end());
-  state.counters["median_ms"] = frameMs[frameMs.size() / 2];
-  state.counters["max_ms"] = frameMs.back();
+  ReportFrames(state, frameMs);
   state.counters["game_s"] = g.scene.time.time;
+}
+
+// A game of its own, from its first frame: each repetition is one level and the step into the
+// next (its generation at the transition, the first gate preview, the first pickups), until one
+// second of the next level has run.
+void BM_GameLevel(benchmark::State& state) {
+  static Game g;
+  std::vector<double> frameMs;
+  for (auto _ : state) {
+    const GameLogic& logic = *g.game.gameLogic;
+    bool ended = false;  // the level has ended (a result panel), a new one is on its way
+    int after = -1;      // frames of the next level so far
+    for (int frame = 0; frame < 60 * 600 && after < 60; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!g.runner->Frame()) {
+        state.SkipWithError(("the game stopped: " + g.runner->Error()).c_str());
+        return;
+      }
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ended = ended || (!logic.isGame && frame > 0);
+      if (after >= 0 || (ended && logic.isGame)) ++after;
+    }
+  }
+  if (frameMs.empty()) return;
+  state.counters["frames"] = static_cast<double>(frameMs.size());
+  ReportFrames(state, frameMs);
 }
 
 }  // namespace
 
 BENCHMARK(BM_GameFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameLevel)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -50,21 +50,22 @@ set_target_properties(mbedcrypto PROPERTIES
   IMPORTED_LOCATION "${web_prefix}/lib/libmbedcrypto.a"
   INTERFACE_INCLUDE_DIRECTORIES "${web_prefix}/include")
 
-# Dear ImGui from its source package, with its OpenGL 3 backend set to OpenGL ES 3.
+# Dear ImGui from its source package (its draw lists are drawn by engine/ui's own GL code).
 if(NOT JELLYRUN_WEB_IMGUI_SOURCE OR NOT EXISTS "${JELLYRUN_WEB_IMGUI_SOURCE}/imgui.cpp")
   message(FATAL_ERROR "JELLYRUN_WEB_IMGUI_SOURCE must name the unpacked imgui source package")
 endif()
 add_library(imgui_web STATIC
   ${JELLYRUN_WEB_IMGUI_SOURCE}/imgui.cpp ${JELLYRUN_WEB_IMGUI_SOURCE}/imgui_draw.cpp
   ${JELLYRUN_WEB_IMGUI_SOURCE}/imgui_tables.cpp ${JELLYRUN_WEB_IMGUI_SOURCE}/imgui_widgets.cpp)
-target_include_directories(imgui_web SYSTEM PUBLIC ${JELLYRUN_WEB_IMGUI_SOURCE} ${JELLYRUN_WEB_IMGUI_SOURCE}/backends
+target_include_directories(imgui_web SYSTEM PUBLIC ${JELLYRUN_WEB_IMGUI_SOURCE}
   PRIVATE ${web_host_include}/stb)
 target_compile_options(imgui_web PRIVATE -w)
-set(JELLYRUN_IMGUI_OPENGL3_SOURCE "${JELLYRUN_WEB_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp" CACHE FILEPATH "" FORCE)
 
-# Every target: exceptions on (the code throws engine::Error), and the scalar code paths.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Every target: exceptions on (the code throws engine::Error), and WebAssembly's 128-bit SIMD,
+# which also runs the SSE2 code paths (the four-wide metaball kernels) through emscripten's
+# SSE headers.
+add_compile_options(-fexceptions -msimd128 -msse2)
+add_link_options(-fexceptions -msimd128)
 # libc++ 13 has coroutines only as <experimental/coroutine> (engine/core/coro.h), which
 # clang 14 flags at every use.
 add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -31,6 +31,7 @@
 #include "tools/ball_list.h"
 #include "tools/glb_encoder.h"
 #include "engine/core/cli_checks.h"
+#include "tools/mesh_fingerprint.h"
 #include "engine/core/error.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_cell.h"
@@ -315,7 +316,8 @@ int main(int argc, char** argv) {
                      {"triangles", mesh->TriangleCount()},
                      {"gridPoints", metaball_grid::GridPoints(box, usedCell)},
                      {"milliseconds", std::round(ms * 1000.0) / 1000.0},
-                     {"format", format}};
+                     {"format", format},
+                     {"fingerprint", MeshFingerprint(*mesh, withColor)}};
   std::cout << line.dump() << std::endl;
   return 0;
 }

@@ -1,42 +1,56 @@
-// Size and speed of the web build, measured in headless Chromium as the browser test's phone
-// (390 x 844 at 1.5 device pixels per CSS pixel, software WebGL): the gzipped size of the three files the
-// page loads, the time from navigation to the first frame drawn, and the frame time while the
-// level waits for its first touch and while the autopilot plays it with touches.
-//   node web/bench_page.mjs [SITE_DIR] [--runs N] [--seconds S]
+// Size and speed of the web build, measured in headless Chromium as a phone (390 x 844 CSS
+// pixels at 3 device pixels each by default, software WebGL): the gzipped size of the files the
+// page loads, the time from navigation to the first frame drawn, and, while the autopilot plays
+// a level with touches, per frame: the WebGL calls, draws and state read-backs, the program's
+// own time (its frame callback less the time inside WebGL) at normal speed and with the CPU
+// slowed 4x as on a mid-range phone, the frame interval, and the canvas's backing size.
+//
+// Several builds can be measured in one run, each as LABEL=SITE_DIR (a plain SITE_DIR is
+// labelled by its folder), taking turns run by run so that they share the machine's state:
+//   node web/bench_page.mjs [LABEL=]SITE_DIR... [--runs N] [--seconds S] [--dpr D]
 import { readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
+import { installGlProbe, takeGlFrames } from "./gl_probe.mjs";
 import { launchPhone, playToResult, serveSite, sleep, waitInPage } from "./page_session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
+const optionNames = ["--runs", "--seconds", "--dpr"];
 const option = (name, fallback) => {
   const i = argv.indexOf(name);
   return i >= 0 ? Number(argv[i + 1]) : fallback;
 };
-const runs = option("--runs", 3);
-const seconds = option("--seconds", 8);
-const values = new Set([argv.indexOf("--runs") + 1, argv.indexOf("--seconds") + 1].filter((i) => i > 0));
-const site = resolve(argv.find((a, i) => !a.startsWith("--") && !values.has(i)) || join(here, "..", "build-web", "site"));
+const runs = option("--runs", 2);
+const seconds = option("--seconds", 6);
+const dpr = option("--dpr", 3);
+const values = new Set(optionNames.map((n) => argv.indexOf(n) + 1).filter((i) => i > 0));
+const siteArgs = argv.filter((a, i) => !a.startsWith("--") && !values.has(i));
+if (siteArgs.length === 0) siteArgs.push(join(here, "..", "build-web", "site"));
+const sites = siteArgs.map((a) => {
+  const eq = a.indexOf("=");
+  const dir = resolve(eq > 0 ? a.slice(eq + 1) : a);
+  return { label: eq > 0 ? a.slice(0, eq) : basename(dir), dir };
+});
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length ? s[Math.floor(s.length / 2)] : NaN;
-};
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const quantile = (xs, q) => {
-  const s = [...xs].sort((a, b) => a - b);
+  const s = sorted(xs);
   return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
 };
+const median = (xs) => quantile(xs, 0.5);
 
-console.log("file            bytes   gzip -9");
-for (const name of ["jellyrun.js", "jellyrun.wasm", "jellyrun.data", "index.html"]) {
-  const raw = readFileSync(join(site, name));
-  console.log(`${name.padEnd(14)} ${String(raw.length).padStart(8)} ${String(gzipSync(raw, { level: 9 }).length).padStart(9)}`);
+for (const site of sites) {
+  console.log(`${site.label}: ${site.dir}\n  file            bytes   gzip -9`);
+  for (const name of ["jellyrun.js", "jellyrun.wasm", "jellyrun.data", "index.html"]) {
+    const raw = readFileSync(join(site.dir, name));
+    console.log(`  ${name.padEnd(14)} ${String(raw.length).padStart(8)} ${String(gzipSync(raw, { level: 9 }).length).padStart(9)}`);
+  }
 }
 
 // Frame intervals as the page's own animation frames see them, over `ms` milliseconds.
-const sampleFrames = (page, ms) =>
+const sampleIntervals = (page, ms) =>
   page.evaluate((ms) => new Promise((done) => {
     const times = [];
     const tick = (t) => {
@@ -47,10 +61,16 @@ const sampleFrames = (page, ms) =>
     requestAnimationFrame(tick);
   }), ms);
 
-const server = await serveSite(site);
-const firstFrames = [], idle = [], playing = [];
-for (let run = 0; run < runs; ++run) {
-  const { browser, page } = await launchPhone();
+// One stretch of play: the frames' WebGL figures and the intervals between animation frames.
+async function sample(page, ms) {
+  await takeGlFrames(page);
+  const intervals = await sampleIntervals(page, ms);
+  return { frames: await takeGlFrames(page), intervals };
+}
+
+async function measure(site, server) {
+  const { browser, page, cdp } = await launchPhone({ deviceScaleFactor: dpr });
+  await installGlProbe(page);
   // The moment the first frame has been drawn, on the page's clock (0 = navigation start).
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
@@ -64,23 +84,61 @@ for (let run = 0; run < runs; ++run) {
     requestAnimationFrame(watch);
   });
   await page.goto(`${server.url}?seed=3`, { waitUntil: "load" });
-  const at = await waitInPage(page, () => window.jellyrunFirstFrameAt, 60000);
-  firstFrames.push(at);
+  const firstFrame = await waitInPage(page, () => window.jellyrunFirstFrameAt, 60000);
   await sleep(1000);
-  idle.push(...(await sampleFrames(page, seconds * 1000)));
-  // Playing: the autopilot's touches come in while the blob runs and is rebuilt every frame.
-  const sampling = (async () => {
-    await sleep(1500);
-    return sampleFrames(page, seconds * 1000);
-  })();
-  await playToResult(page, (seconds + 2) * 1000);
-  playing.push(...(await sampling));
-  await browser.close();
+  const backing = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return `${c.width}x${c.height}`;
+  });
+  // The autopilot's touches come in while the blob runs and is rebuilt every frame; the
+  // level is long enough for both stretches.
+  const playing = playToResult(page, (4 * seconds + 30) * 1000);
+  await sleep(1500);
+  const normal = await sample(page, seconds * 1000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await sleep(500);
+  const slowed = await sample(page, seconds * 1000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  const result = await Promise.race([playing, sleep(100).then(() => "still playing")]);
+  await browser.close().catch(() => {});
+  await playing.catch(() => {});
+  return { firstFrame, backing, normal, slowed, endedEarly: result === 2 || result === 3 };
 }
-await server.close();
 
-const fmt = (v) => v.toFixed(1).padStart(7);
-console.log(`\nfirst frame after navigation, ms: median ${fmt(median(firstFrames))} of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(", ")})`);
-for (const [name, xs] of [["waiting for the first touch", idle], ["playing (touches, blob rebuilt)", playing]]) {
-  console.log(`frame time ${name.padEnd(32)} ms: median ${fmt(median(xs))}  p95 ${fmt(quantile(xs, 0.95))}  (${xs.length} frames)`);
+const results = new Map(sites.map((s) => [s.label, []]));
+for (let run = 0; run < runs; ++run) {
+  for (const site of sites) {
+    const server = await serveSite(site.dir, null, { isolated: true });
+    try {
+      results.get(site.label).push(await measure(site, server));
+    } finally {
+      await server.close();
+    }
+  }
+}
+
+const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : "-").padStart(6);
+const f2 = (v) => (Number.isFinite(v) ? v.toFixed(2) : "-").padStart(6);
+console.log(`\nphone 390x844 CSS pixels at ${dpr} device pixels each; ${runs} run(s) of ${seconds} s per stretch`);
+console.log("per frame while playing:       GL calls      draws    read-backs   own ms (median p95)      " +
+  "own ms at 4x slower CPU   interval ms (median p95)  at 4x         backing    first frame ms");
+for (const site of sites) {
+  const rs = results.get(site.label);
+  const frames = rs.flatMap((r) => r.normal.frames);
+  const slowFrames = rs.flatMap((r) => r.slowed.frames);
+  const all = [...frames, ...slowFrames];
+  const pick = (xs, k) => xs.map((x) => x[k]);
+  const calls = pick(all, "calls"), draws = pick(all, "draws"), reads = pick(all, "readBacks");
+  const intervals = rs.flatMap((r) => r.normal.intervals), slowIntervals = rs.flatMap((r) => r.slowed.intervals);
+  console.log(`${site.label.padEnd(28)} ${f1(median(calls))} max${f1(Math.max(...calls))} ${f1(median(draws))}` +
+    ` ${f1(median(reads))} max${f1(Math.max(...reads))}  ${f2(median(pick(frames, "ownMs")))} ${f2(quantile(pick(frames, "ownMs"), 0.95))}` +
+    `            ${f2(median(pick(slowFrames, "ownMs")))} ${f2(quantile(pick(slowFrames, "ownMs"), 0.95))}` +
+    `           ${f1(median(intervals))} ${f1(quantile(intervals, 0.95))}   ${f1(median(slowIntervals))} ${f1(quantile(slowIntervals, 0.95))}` +
+    `   ${rs.map((r) => r.backing).join(",").padStart(10)}   ${f1(median(rs.map((r) => r.firstFrame)))}` +
+    `   (${all.length} frames${rs.some((r) => r.endedEarly) ? ", a level ended inside a stretch" : ""})`);
+  // The calls a frame makes most, by name.
+  const byName = {};
+  for (const fr of all) for (const [n, v] of Object.entries(fr.byName)) byName[n] = (byName[n] || 0) + v;
+  const top = Object.entries(byName).sort((a, b) => b[1] - a[1]).slice(0, 8);
+  console.log(`  per frame: ${top.map(([n, v]) => `${n} ${(v / Math.max(all.length, 1)).toFixed(1)}`).join(", ")}`);
 }

@@ -1,18 +1,26 @@
 // The browser test of the web build: headless Chromium as a phone (390 x 844, touch) loads
 // the page, sees a first frame, taps to start, plays with touch drags until a result panel
 // shows, continues, reloads and finds the level it had reached (the save lasted), and sees
-// no error in the console on the way. Prints "N passed, N failed"; exits 1 on a failure.
-//   node web/browser_test.mjs [SITE_DIR] [--shots DIR] [--seed N]
-import { mkdir } from "node:fs/promises";
+// no error in the console on the way. While it plays it counts what each frame asks of
+// WebGL: no state read-back, and few calls and draws. Prints "N passed, N failed"; exits 1 on a failure.
+// With --jelly-mesh PATH (the native toolkit command) it also checks that a metaball mesh built
+// in the page is bit-identical to the native build's: the same ball list, the same fingerprint.
+//   node web/browser_test.mjs [SITE_DIR] [--shots DIR] [--seed N] [--jelly-mesh PATH]
+import { execFileSync } from "node:child_process";
+import { mkdir, mkdtemp, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { installGlProbe, takeGlFrames } from "./gl_probe.mjs";
 import { Finger, canvasOrigin, launchPhone, playToResult, readGame, serveSite, sleep, waitInPage } from "./page_session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const shotsAt = argv.indexOf("--shots");
 const shots = shotsAt >= 0 ? resolve(argv[shotsAt + 1]) : null;
-const optionValues = new Set([shotsAt + 1, argv.indexOf("--seed") + 1].filter((i) => i > 0));
+const jellyMeshAt = argv.indexOf("--jelly-mesh");
+const jellyMesh = jellyMeshAt >= 0 ? resolve(argv[jellyMeshAt + 1]) : null;
+const optionValues = new Set([shotsAt + 1, argv.indexOf("--seed") + 1, jellyMeshAt + 1].filter((i) => i > 0));
 const site = resolve(argv.find((a, i) => !a.startsWith("--") && !optionValues.has(i)) || join(here, "..", "build-web", "site"));
 
 const seedAt = argv.indexOf("--seed");
@@ -47,6 +55,7 @@ const centre = async () => {
 try {
   // A fixed seed and a fixed game step: the same roads and the same play every run, on a
   // slow machine as on a fast one.
+  await installGlProbe(page);
   await page.goto(`${server.url}?seed=${seed}&fixed-step`, { waitUntil: "load" });
   const drawn = await waitInPage(page, firstFrame, 60000);
   const g0 = drawn ? await readGame(page) : null;
@@ -56,9 +65,11 @@ try {
     const c = document.getElementById("canvas");
     return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio };
   });
-  check("the canvas fills the phone's screen at its pixel density",
-    size.cw === 390 && size.ch === 844 && size.w === 390 * size.dpr && size.h === 844 * size.dpr,
-    `${size.cw}x${size.ch} CSS, ${size.w}x${size.h} pixels`);
+  // Backed at the phone's pixel density, at most two device pixels per CSS pixel.
+  const backing = Math.min(size.dpr, 2);
+  check("the canvas fills the phone's screen at its pixel density (at most 2)",
+    size.cw === 390 && size.ch === 844 && size.w === Math.round(390 * backing) && size.h === Math.round(844 * backing),
+    `${size.cw}x${size.ch} CSS, ${size.w}x${size.h} pixels at ${size.dpr} device pixels per CSS pixel`);
   await sleep(500);
   await shot("1-start");
 
@@ -71,7 +82,9 @@ try {
   let levelBefore = g0 ? g0.level : 1;
   let dragShot = false;
   let startedByTouch = false;
+  let playFrames = null;
   for (let attempt = 0; attempt < 3 && g0; ++attempt) {
+    await takeGlFrames(page);
     result = await playToResult(page, 600000, async (seconds, down, state) => {
       if (!startedByTouch && down) startedByTouch = state === 1;
       if (!dragShot && seconds > 4 && down) {
@@ -81,6 +94,7 @@ try {
     });
     if (result !== 2 && result !== 3) await shot("3-no-result");
     if (attempt === 0) {
+      playFrames = await takeGlFrames(page);
       check("the first touch starts the level", startedByTouch);
       check("touch drags play the level to a result panel", result === 2 || result === 3, `state ${result}`);
     }
@@ -97,6 +111,42 @@ try {
       next && g && g.level === expected, g ? `level ${g.level}` : "")) break;
     levelBefore = g.level;
     if (result === 2) break;
+  }
+
+  // What a frame of play asks of WebGL (counts, the same on any machine): nothing read back
+  // from GL, which would make the page wait for the GPU; at most 400 calls and 60 draws.
+  if (playFrames) {
+    const most = (k) => Math.max(0, ...playFrames.map((f) => f[k]));
+    const readNames = [...new Set(playFrames.flatMap((f) => (f.readBacks ? Object.keys(f.byName) : [])))];
+    check("no frame of play reads GL state back", playFrames.length > 0 && most("readBacks") === 0,
+      `${playFrames.length} frames, at most ${most("readBacks")} read-backs${most("readBacks") ? ` (calls of such frames: ${readNames.join(", ")})` : ""}`);
+    // A frame that makes GL objects uploads new meshes (the first frame of a level, pieces
+    // that break off): those few may make more calls, never more draws.
+    const steady = playFrames.filter((f) => !f.byName.createBuffer && !f.byName.createVertexArray);
+    const over = playFrames.filter((f) => f.draws > 60 || (steady.includes(f) && f.calls > 400));
+    const worst = over.sort((a, b) => b.calls - a.calls)[0];
+    check("a frame of play makes at most 400 WebGL calls and 60 draws", steady.length > playFrames.length / 2 && over.length === 0,
+      `at most ${Math.max(0, ...steady.map((f) => f.calls))} calls in ${steady.length} frames that make no GL object, ` +
+      `${most("calls")} in the ${playFrames.length - steady.length} others; at most ${most("draws")} draws` +
+      (worst ? `; over: ${JSON.stringify(worst.byName)}` : ""));
+  }
+
+  // The page's metaball build (four wide, with WebAssembly SIMD) against the native one: a
+  // blob-like cluster of coloured balls.
+  if (jellyMesh) {
+    const balls = [];
+    for (let i = 0; i < 24; ++i) {
+      const a = i * 2.399963, r = 0.25 + 0.35 * ((i * 7) % 10) / 10;
+      balls.push({ center: [Math.cos(a) * r * 1.6, ((i % 5) - 2) * 0.18, Math.sin(a) * r * 1.6],
+        radius: 0.3 + 0.02 * (i % 6), color: [(i % 3) / 2, ((i + 1) % 4) / 3, 0.8] });
+    }
+    const text = JSON.stringify({ balls, cellSize: 0.07, threshold: 0.15 });
+    const dir = await mkdtemp(join(tmpdir(), "jellyrun-mesh-"));
+    await writeFile(join(dir, "balls.json"), text);
+    const native = JSON.parse(execFileSync(jellyMesh, [join(dir, "balls.json"), "-o", join(dir, "mesh.ply")]).toString());
+    const inPage = await page.evaluate((t) => Module.ccall("jellyrun_mesh_fingerprint", "string", ["string"], [t]), text);
+    check("a metaball mesh built in the page is bit-identical to the native build's", inPage === native.fingerprint,
+      `page ${inPage}, native ${native.fingerprint} (${native.vertices} vertices)`);
   }
 
   // The save is copied to IndexedDB after each write; once that is done, a reload must

@@ -252,7 +252,9 @@ try {
     await waitInPage(page, () => Module._jellyrun_state() === 4, 5000);
     await tapButton(page, finger, 3);
     const back = await waitInPage(page, () => Module._jellyrun_state() === 0, 10000);
-    await sleep(1500);  // the transition and the hint's fade
+    // The transition and the hints' fades run in game time, which a slow machine's frames
+    // stretch: wait for the menu to settle rather than for a fixed wall-clock time.
+    await waitInPage(page, () => (Module._jellyrun_hud_look() & 7) === 3, 15000);
     const after = await look(page);
     await shot(page, "restart-after");
     check("a restart in a jelly stretch shows Tap to play and the one blob hint",

@@ -17,7 +17,9 @@ const TYPES = {
 // Serves the files of `root` on 127.0.0.1 at a free port; resolves to { url, close, site }.
 // `alter(name, body)`, when given, may change a file as it is served (null: missing), to
 // serve a broken copy of the site; `site.offline = true` drops every request unanswered.
-export async function serveSite(root, alter = null) {
+// With `isolated` the page is cross-origin isolated, which gives it fine-grained timers.
+export async function serveSite(root, alter = null, { isolated = false } = {}) {
+  const isolation = isolated ? { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" } : {};
   const base = normalize(root + sep);
   const site = { offline: false, alter };
   const sockets = new Set();
@@ -36,7 +38,7 @@ export async function serveSite(root, alter = null) {
       let body = await readFile(path);
       if (site.alter) body = site.alter(path.slice(base.length), body);
       if (body === null) throw new Error("missing");
-      res.writeHead(200, { "Content-Type": TYPES[extname(path)], "Cache-Control": "no-store" }).end(body);
+      res.writeHead(200, { "Content-Type": TYPES[extname(path)], "Cache-Control": "no-store", ...isolation }).end(body);
     } catch {
       res.writeHead(404).end();
     }
@@ -84,9 +86,10 @@ export async function openPhone(browser, viewport = PHONE, context = null) {
   return { page, cdp };
 }
 
-export async function launchPhone() {
+// `screen` overrides fields of PHONE (deviceScaleFactor: the page benchmark's 3x phone).
+export async function launchPhone(screen = {}) {
   const browser = await launchBrowser();
-  const { page, cdp } = await openPhone(browser);
+  const { page, cdp } = await openPhone(browser, { ...PHONE, ...screen });
   return { browser, page, cdp };
 }
 

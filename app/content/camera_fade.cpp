@@ -35,6 +35,32 @@ void FadeNearCamera::Collect() {
   }
 }
 
+namespace {
+// Distance from `p` to the segment from `a` to `b`.
+float SegmentDistance(const engine::Vec3& p, const engine::Vec3& a, const engine::Vec3& b) {
+  const engine::Vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0.f ? engine::Clamp01(glm::dot(p - a, ab) / len2) : 0.f;
+  return glm::length(p - (a + ab * t));
+}
+
+// True when the renderer's bounding sphere is farther than `far` from the eye and clear of both
+// sight lines: most of the scene, told apart without inverting a matrix.
+bool OutOfTheWay(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& foot,
+                 const engine::Vec3& middle, float far) {
+  const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
+  if (!filter || !filter->mesh) return true;
+  const engine::Bounds& b = filter->mesh->bounds;
+  const engine::Mat4 m = renderer.transform().LocalToWorldMatrix();
+  const float scale = std::max({glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])),
+                                glm::length(engine::Vec3(m[2]))});
+  const engine::Vec3 centre{m * engine::Vec4(b.center, 1.f)};
+  const float radius = glm::length(b.extents) * scale;
+  return glm::length(centre - eye) - radius > far && SegmentDistance(centre, eye, foot) > radius &&
+         SegmentDistance(centre, eye, middle) > radius;
+}
+}  // namespace
+
 float CameraFade::Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far) {
   const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
   if (!filter || !filter->mesh) return 1.f;
@@ -83,17 +109,22 @@ void CameraFade::LateUpdate() {
     const float far = marker->fadeFar >= 0.f ? marker->fadeFar : fadeFar;
     // An object standing in the way is seen through as a whole, not just the part in the way.
     bool blocking = false;
-    for (const FadeNearCamera::Faded& f : marker->faded)
-      if (looking && f.renderer->gameObject().ActiveInHierarchy() &&
-          (Blocks(*f.renderer, eye, foot) || Blocks(*f.renderer, eye, middle)))
-        blocking = true;
-    for (FadeNearCamera::Faded& f : marker->faded) {
+    std::vector<bool>& clear = clear_;
+    clear.assign(marker->faded.size(), true);
+    for (size_t i = 0; i < marker->faded.size(); ++i) {
+      const FadeNearCamera::Faded& f = marker->faded[i];
+      if (!f.renderer->gameObject().ActiveInHierarchy() || OutOfTheWay(*f.renderer, eye, foot, middle, far)) continue;
+      clear[i] = false;
+      if (looking && (Blocks(*f.renderer, eye, foot) || Blocks(*f.renderer, eye, middle))) blocking = true;
+    }
+    for (size_t i = 0; i < marker->faded.size(); ++i) {
+      FadeNearCamera::Faded& f = marker->faded[i];
       engine::Material& m = f.renderer->material();
       engine::Color c = m.MainColor();
       // A colour changed since the last frame is the object's own doing (an effect playing).
       if (std::fabs(c.a - f.shownAlpha) > 1e-6f) f.ownAlpha = c.a;
       float seen = 1.f;
-      if (f.renderer->gameObject().ActiveInHierarchy()) {
+      if (!clear[i]) {
         seen = Visibility(*f.renderer, eye, near, far);
         if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
       }

@@ -57,6 +57,9 @@ class CameraFade : public engine::Component {
   static float Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far);
   // True when the renderer's box crosses the line from `eye` to `look`.
   static bool Blocks(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& look);
+
+ private:
+  std::vector<bool> clear_;  // per renderer of the marker at hand: nowhere near the view
 };
 
 }  // namespace content

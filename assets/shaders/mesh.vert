@@ -7,8 +7,15 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
 
 uniform mat4 uModel;
-uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
+// The camera and the light, the same for every object of a frame.
+layout(std140) uniform Frame {
+  mat4 uViewProjection;
+  vec4 uCameraPos;
+  vec4 uLightDir;  // xyz: direction the light travels, normalised
+  vec4 uLightColor;
+  vec4 uAmbient;
+};
 
 out vec3 vWorldPos;
 out vec3 vNormal;

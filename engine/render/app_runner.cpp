@@ -101,8 +101,11 @@ bool AppRunner::Frame() {
   float dt = options_.frameSeconds;
   if (window_ && !options_.fixedFrameTime) {
     const double now = Window::Now();
-    dt = lastTime_ < 0.0 ? options_.frameSeconds : static_cast<float>(now - lastTime_);
+    const bool measured = lastTime_ >= 0.0;
+    dt = measured ? static_cast<float>(now - lastTime_) : options_.frameSeconds;
     lastTime_ = now;
+    // Long frames lower the 3D scene's resolution, quick ones raise it again.
+    if (measured && options_.dynamicResolution) scaler_.OnFrame(dt, scene_.screen);
   }
   scene_.Step(dt);
   ++frames_;

@@ -10,6 +10,7 @@
 #include "engine/core/event.h"
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
+#include "engine/render/render_scaler.h"
 
 namespace engine {
 
@@ -39,6 +40,9 @@ struct AppOptions {
   // Frame time of a headless run; a windowed run uses real time unless fixedFrameTime is set.
   float frameSeconds = 1.f / 60.f;
   bool fixedFrameTime = false;
+  // A window with real frame times: the 3D scene's resolution follows the frame times
+  // (RenderScaler); fixed frame times and headless runs keep it as the scene sets it.
+  bool dynamicResolution = true;
   // Stop after this many frames (0: no limit).
   int maxFrames = 0;
   // Save the first frame drawn at game time >= screenshotAt to this PNG, then stop.
@@ -89,6 +93,7 @@ class AppRunner {
   std::unique_ptr<Window> window_;
   std::unique_ptr<HeadlessGlContext> headless_;
   Renderer* renderer_ = nullptr;  // owned by the scene
+  RenderScaler scaler_;
   std::string error_;
   size_t nextScripted_ = 0;
   long frames_ = 0;

@@ -3,6 +3,7 @@
 #include "engine/render/gl.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,8 +13,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/static_batches.h"
 
 #ifndef JELLYRUN_SHADER_DIR
 #define JELLYRUN_SHADER_DIR "assets/shaders"
@@ -25,6 +28,11 @@ namespace {
 
 constexpr float kNoFog = -1.0e9f;
 constexpr int kFloatsPerVertex = 12;  // position 3, normal 3, colour 4, uv 2
+constexpr GLuint kFrameBlockBinding = 0;
+
+// Material property names, made once rather than at every lookup.
+const std::string kFogColorName = "_FogColor", kFogMinName = "_FogMinHeight", kFogMaxName = "_FogMaxHeight",
+                  kRimColorName = "_RimColor", kRimPowerName = "_RimPower", kGlossinessName = "_Glossiness";
 
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
@@ -57,19 +65,89 @@ struct Target {
   int width = 0, height = 0;
 };
 
+// One uniform of a program and the value it holds: an upload of the same value again is skipped
+// (a program keeps its uniforms from draw to draw and frame to frame).
+struct UniformSlot {
+  GLint location = -1;
+  std::array<float, 16> value{};
+  bool known = false;
+  // True when `v` (n floats) differs from the held value, which then becomes `v`.
+  bool Changes(const float* v, int n) {
+    if (location < 0) return false;
+    if (known && std::equal(v, v + n, value.begin())) return false;
+    std::copy(v, v + n, value.begin());
+    known = true;
+    return true;
+  }
+  void Put1(float v) {
+    if (Changes(&v, 1)) glUniform1f(location, v);
+  }
+  void Put4(const Vec4& v) {
+    if (Changes(&v[0], 4)) glUniform4fv(location, 1, &v[0]);
+  }
+  void PutMat3(const glm::mat3& m) {
+    if (Changes(&m[0][0], 9)) glUniformMatrix3fv(location, 1, GL_FALSE, &m[0][0]);
+  }
+  void PutMat4(const Mat4& m) {
+    if (Changes(&m[0][0], 16)) glUniformMatrix4fv(location, 1, GL_FALSE, &m[0][0]);
+  }
+};
+
+// The uniforms of the mesh shaders that change per object; the per-frame ones (camera, light)
+// come from the "Frame" uniform block, set once per frame.
+struct MeshUniforms {
+  UniformSlot model, normalMatrix, color, fogColor, fogMin, fogMax, fogBandInUv, rimColor, rimPower, glossiness;
+};
+
 struct Program {
   GLuint id = 0;
-  std::map<std::string, GLint> uniforms;
-  GLint Uniform(const char* name) {
-    auto it = uniforms.find(name);
-    if (it != uniforms.end()) return it->second;
-    GLint loc = glGetUniformLocation(id, name);
-    uniforms.emplace(name, loc);
-    return loc;
+  MeshUniforms mesh;
+  std::map<std::string, UniformSlot> named;  // the fullscreen passes' uniforms, by name
+  UniformSlot& Named(const char* name) {
+    auto it = named.find(name);
+    if (it != named.end()) return it->second;
+    UniformSlot slot;
+    slot.location = glGetUniformLocation(id, name);
+    return named.emplace(name, slot).first->second;
+  }
+  void FindMeshUniforms() {
+    auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
+    mesh.model.location = at("uModel");
+    mesh.normalMatrix.location = at("uNormalMatrix");
+    mesh.color.location = at("_Color");
+    mesh.fogColor.location = at("uFogColor");
+    mesh.fogMin.location = at("_FogMinHeight");
+    mesh.fogMax.location = at("_FogMaxHeight");
+    mesh.fogBandInUv.location = at("uFogBandInUv");
+    mesh.rimColor.location = at("_RimColor");
+    mesh.rimPower.location = at("_RimPower");
+    mesh.glossiness.location = at("_Glossiness");
+    const GLuint block = glGetUniformBlockIndex(id, "Frame");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(id, block, kFrameBlockBinding);
   }
 };
 
 Vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// What the material of an object gives its shader.
+SurfaceLook LookOf(const Material& mat, const Color& fogFallback) {
+  SurfaceLook look;
+  look.shader = &mat.shader;
+  look.color = ToVec4(mat.MainColor());
+  look.fogColor = ToVec4(mat.GetColor(kFogColorName, fogFallback));
+  look.fogMin = mat.GetFloat(kFogMinName, kNoFog);
+  look.fogMax = mat.GetFloat(kFogMaxName, kNoFog);
+  look.rimColor = ToVec4(mat.GetColor(kRimColorName, Color{1.f, 1.f, 1.f, 0.7f}));
+  look.rimPower = mat.GetFloat(kRimPowerName, 2.5f);
+  look.glossiness = mat.GetFloat(kGlossinessName, 48.f);
+  return look;
+}
+
+// The "Frame" uniform block (std140): what every mesh shader shares in a frame.
+struct FrameBlock {
+  Mat4 viewProjection;
+  Vec4 cameraPos, lightDir, lightColor, ambient;
+};
 
 }  // namespace
 
@@ -89,7 +167,12 @@ struct Renderer::Impl {
   std::map<std::string, bool> missingReported;
   Program sky, blit;
   GLuint emptyVao = 0;
+  GLuint frameBlock = 0;  // the uniform buffer of FrameBlock
+  GlState gl;
   Target scene3d, window;
+  // The frame's draw lists, kept so that their storage is reused from frame to frame.
+  std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
+  StaticBatches batches;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -171,6 +254,8 @@ struct Renderer::Impl {
       missingReported[shader] = true;
       return shader == "lit" ? nullptr : MeshProgram("lit");
     }
+    p.FindMeshUniforms();
+    if (p.mesh.fogBandInUv.location >= 0) batches.fogBandInUvShaders.push_back(shader);
     return &p;
   }
 
@@ -183,10 +268,10 @@ struct Renderer::Impl {
     t.height = h;
     glGenFramebuffers(1, &t.fbo);
     ++glObjectsMade;
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    gl.BindFramebuffer(t.fbo);
     glGenTextures(1, &t.color);
     ++glObjectsMade;
-    glBindTexture(GL_TEXTURE_2D, t.color);
+    gl.BindTexture2D(t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -208,11 +293,15 @@ struct Renderer::Impl {
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     if (t.color) glDeleteTextures(1, &t.color);
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    gl.Forget();  // the deleted objects may have been bound
     t = {};
   }
 
   void FreeMesh(GpuMesh& g) {
-    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vao) {
+      glDeleteVertexArrays(1, &g.vao);
+      gl.ForgetVertexArray(g.vao);
+    }
     if (g.vbo) {
       glDeleteBuffers(1, &g.vbo);
       --liveBuffers;
@@ -258,7 +347,7 @@ struct Renderer::Impl {
     glGenBuffers(1, &g.ibo);
     glObjectsMade += 3;
     liveBuffers += 2;
-    glBindVertexArray(g.vao);
+    gl.BindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
@@ -321,7 +410,7 @@ struct Renderer::Impl {
       for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
       if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
     }
-    glBindVertexArray(g.vao);
+    gl.BindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     Fill(GL_ARRAY_BUFFER, g.vboBytes, data.data(), data.size() * sizeof(float));
     Fill(GL_ELEMENT_ARRAY_BUFFER, g.iboBytes, indices.data(), indices.size() * sizeof(uint32_t));
@@ -335,7 +424,7 @@ struct Renderer::Impl {
   // Every live particle of every active system as one camera-facing quad, in one unlit draw
   // (blending on, depth test on, depth writes off: the caller's transparent-pass state).
   std::shared_ptr<Mesh> particleMesh = std::make_shared<Mesh>();
-  void DrawParticles(Scene& scene, const Mat4& view, const Mat4& viewProjection, size_t* uploads) {
+  void DrawParticles(Scene& scene, const Mat4& view, size_t* uploads) {
     Mesh& m = *particleMesh;
     m.vertices.clear();
     m.colors.clear();
@@ -370,18 +459,13 @@ struct Renderer::Impl {
     if (!p) return;
     GpuMesh* g = Upload(particleMesh, nullptr, uploads);
     if (!g || g->indexCount == 0) return;
-    const Mat4 identity(1.f);
-    const glm::mat3 normalMatrix(1.f);
-    glUseProgram(p->id);
-    glUniformMatrix4fv(p->Uniform("uModel"), 1, GL_FALSE, &identity[0][0]);
-    glUniformMatrix4fv(p->Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-    glUniformMatrix3fv(p->Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-    const Vec4 white(1.f);
-    glUniform4fv(p->Uniform("_Color"), 1, &white[0]);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(g->vao);
+    gl.UseProgram(p->id);
+    p->mesh.model.PutMat4(Mat4(1.f));
+    p->mesh.normalMatrix.PutMat3(glm::mat3(1.f));
+    p->mesh.color.Put4(Vec4(1.f));
+    gl.CullFace(false);
+    gl.BindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-    glEnable(GL_CULL_FACE);
   }
 
   void ReleaseAll() {
@@ -397,6 +481,7 @@ struct Renderer::Impl {
     if (sky.id) glDeleteProgram(sky.id);
     if (blit.id) glDeleteProgram(blit.id);
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (frameBlock) glDeleteBuffers(1, &frameBlock);
     FreeTarget(scene3d);
     FreeTarget(window);
     particleMesh.reset();
@@ -412,8 +497,22 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->Link(impl_->sky, "fullscreen.vert", "sky.frag");
   impl_->Link(impl_->blit, "fullscreen.vert", "blit.frag");
   glGenVertexArrays(1, &impl_->emptyVao);
-  ++impl_->glObjectsMade;
+  glGenBuffers(1, &impl_->frameBlock);
+  glBindBuffer(GL_UNIFORM_BUFFER, impl_->frameBlock);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  impl_->glObjectsMade += 2;
+  // The mesh shaders are built now rather than at their first use in the middle of play,
+  // where building one stalls that frame.
+  for (const char* shader : {"lit", "road", "jelly", "unlit"})
+    if (!impl_->ReadShader(std::string(shader) + ".frag").empty()) impl_->MeshProgram(shader);
+  if (impl_->blit.id) {
+    glUseProgram(impl_->blit.id);
+    glUniform1i(glGetUniformLocation(impl_->blit.id, "uImage"), 0);
+    glUseProgram(0);
+  }
 }
+
+GlState& Renderer::Gl() { return impl_->gl; }
 
 Renderer::~Renderer() { impl_->ReleaseAll(); }
 
@@ -436,130 +535,141 @@ void Renderer::AddOverlayPass(OverlayPass pass) { impl_->overlays.push_back(std:
 void Renderer::OnDraw(Scene& scene) {
   Impl& r = *impl_;
   if (r.released) return;
+  GlState& gl = r.gl;
+  // Whoever ran GL between two frames (a screenshot, a test) may have changed anything.
+  gl.Forget();
   r.CollectMeshes();
-  const int rw = std::max(scene.screen.renderWidth, 1), rh = std::max(scene.screen.renderHeight, 1);
+  const int rw = std::max(scene.screen.RenderWidthNow(), 1), rh = std::max(scene.screen.RenderHeightNow(), 1);
   const int ww = std::max(scene.screen.width, 1), wh = std::max(scene.screen.height, 1);
   r.EnsureTarget(r.scene3d, rw, rh, true);
   if (r.options.offscreenWindow) r.EnsureTarget(r.window, ww, wh, false);
 
   // 3D image at the render resolution.
-  glBindFramebuffer(GL_FRAMEBUFFER, r.scene3d.fbo);
-  glViewport(0, 0, rw, rh);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  gl.BindFramebuffer(r.scene3d.fbo);
+  gl.Viewport(0, 0, rw, rh);
+  gl.ScissorTest(false);
+  gl.DepthMask(true);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   Camera* cam = Camera::Main(scene);
   const Color clear = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
   glClearColor(clear.r, clear.g, clear.b, 1.f);
-  glClearDepthf(1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (cam) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
+    gl.DepthTest(false);
+    gl.CullFace(false);
+    gl.Blend(false);
     if (r.sky.id) {
-      glUseProgram(r.sky.id);
-      glUniform4fv(r.sky.Uniform("uSkyTop"), 1, &ToVec4(cam->skyTopColor)[0]);
-      glUniform4fv(r.sky.Uniform("uSkyBottom"), 1, &ToVec4(cam->skyBottomColor)[0]);
-      glBindVertexArray(r.emptyVao);
+      gl.UseProgram(r.sky.id);
+      r.sky.Named("uSkyTop").Put4(ToVec4(cam->skyTopColor));
+      r.sky.Named("uSkyBottom").Put4(ToVec4(cam->skyBottomColor));
+      gl.BindVertexArray(r.emptyVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     const Mat4 view = cam->WorldToCameraMatrix();
-    const Mat4 viewProjection = cam->ProjectionMatrix(static_cast<float>(rw) / static_cast<float>(rh)) * view;
-    const Vec3 cameraPos = cam->transform().Position();
-    const Vec3 lightDir = Normalized(lightDirection);
+    FrameBlock frame;
+    frame.viewProjection = cam->ProjectionMatrix(static_cast<float>(rw) / static_cast<float>(rh)) * view;
+    frame.cameraPos = Vec4(cam->transform().Position(), 1.f);
+    frame.lightDir = Vec4(Normalized(lightDirection), 0.f);
+    frame.lightColor = Vec4(lightColor, 1.f);
+    frame.ambient = Vec4(ambientColor, 1.f);
+    glBindBuffer(GL_UNIFORM_BUFFER, r.frameBlock);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof frame, &frame);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBlockBinding, r.frameBlock);
 
-    struct Draw {
-      MeshRenderer* renderer;
-      const MeshFilter* holder;
-      std::shared_ptr<Mesh> mesh;
-      Mat4 model;
-      float depth;
-    };
-    std::vector<Draw> opaque, transparent;
+    std::vector<DrawItem>& opaque = r.opaqueDraws;
+    std::vector<DrawItem>& transparent = r.transparentDraws;
+    std::vector<DrawItem>& merged = r.mergedDraws;
+    opaque.clear();
+    transparent.clear();
+    merged.clear();
     for (const auto& object : scene.Objects()) {
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
       MeshRenderer* mr = object->GetComponent<MeshRenderer>();
       MeshFilter* mf = object->GetComponent<MeshFilter>();
       if (!mr || !mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
-      const Mat4 model = object->transform().LocalToWorldMatrix();
-      const float depth = (view * model[3]).z;
-      const Draw d{mr, mf, mf->mesh, model, depth};
-      (mr->material().MainColor().a < 0.999f ? transparent : opaque).push_back(d);
+      DrawItem d;
+      d.source = mf;
+      d.mesh = mf->mesh;
+      d.model = object->transform().LocalToWorldMatrix();
+      d.depth = (view * d.model[3]).z;
+      d.look = LookOf(mr->material(), cam->skyBottomColor);
+      (d.look.color.a < 0.999f ? transparent : opaque).push_back(std::move(d));
     }
+    // Objects that stay as they are draw merged, a few calls for the whole level.
+    r.batches.Take(opaque, merged);
     // See-through surfaces last, far to near, over the finished opaque image.
-    std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
-    glEnable(GL_DEPTH_TEST);
+    gl.DepthTest(true);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    auto drawAll = [&](std::vector<Draw>& list) {
-      for (Draw& d : list) {
-        GpuMesh* g = r.Upload(d.mesh, d.holder, &uploads_);
+    gl.CullFace(true);
+    auto drawAll = [&](std::vector<DrawItem>& list) {
+      for (DrawItem& d : list) {
+        GpuMesh* g = r.Upload(d.mesh, d.source, &uploads_);
         if (!g || g->indexCount == 0) continue;
-        const Material& mat = d.renderer->material();
-        Program* p = r.MeshProgram(mat.shader);
+        Program* p = r.MeshProgram(*d.look.shader);
         if (!p) continue;
-        glUseProgram(p->id);
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(d.model)));
-        glUniformMatrix4fv(p->Uniform("uModel"), 1, GL_FALSE, &d.model[0][0]);
-        glUniformMatrix4fv(p->Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-        glUniformMatrix3fv(p->Uniform("uNormalMatrix"), 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform4fv(p->Uniform("_Color"), 1, &ToVec4(mat.MainColor())[0]);
-        glUniform3fv(p->Uniform("uLightDir"), 1, &lightDir[0]);
-        glUniform3fv(p->Uniform("uLightColor"), 1, &lightColor[0]);
-        glUniform3fv(p->Uniform("uAmbient"), 1, &ambientColor[0]);
-        glUniform3fv(p->Uniform("uCameraPos"), 1, &cameraPos[0]);
-        glUniform4fv(p->Uniform("uFogColor"), 1, &ToVec4(mat.GetColor("_FogColor", cam->skyBottomColor))[0]);
-        glUniform1f(p->Uniform("_FogMinHeight"), mat.GetFloat("_FogMinHeight", kNoFog));
-        glUniform1f(p->Uniform("_FogMaxHeight"), mat.GetFloat("_FogMaxHeight", kNoFog));
-        glUniform4fv(p->Uniform("_RimColor"), 1, &ToVec4(mat.GetColor("_RimColor", Color{1.f, 1.f, 1.f, 0.7f}))[0]);
-        glUniform1f(p->Uniform("_RimPower"), mat.GetFloat("_RimPower", 2.5f));
-        glUniform1f(p->Uniform("_Glossiness"), mat.GetFloat("_Glossiness", 48.f));
+        gl.UseProgram(p->id);
+        MeshUniforms& u = p->mesh;
+        u.model.PutMat4(d.model);
+        const glm::mat3 linear(d.model);
+        u.normalMatrix.PutMat3(glm::transpose(glm::inverse(linear)));
+        u.color.Put4(d.look.color);
+        u.fogColor.Put4(d.look.fogColor);
+        u.fogMin.Put1(d.look.fogMin);
+        u.fogMax.Put1(d.look.fogMax);
+        u.fogBandInUv.Put1(d.look.fogBandInUv ? 1.f : 0.f);
+        u.rimColor.Put4(d.look.rimColor);
+        u.rimPower.Put1(d.look.rimPower);
+        u.glossiness.Put1(d.look.glossiness);
         // A mirrored transform turns the winding around.
-        glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.f ? GL_CCW : GL_CW);
-        glBindVertexArray(g->vao);
+        gl.FrontFace(glm::determinant(linear) < 0.f ? GL_CCW : GL_CW);
+        gl.BindVertexArray(g->vao);
         glDrawElements(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr);
       }
     };
-    glDisable(GL_BLEND);
+    gl.Blend(false);
+    drawAll(merged);
     drawAll(opaque);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    gl.Blend(true);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.DepthMask(false);
     drawAll(transparent);
-    r.DrawParticles(scene, view, viewProjection, &uploads_);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glFrontFace(GL_CCW);
+    r.DrawParticles(scene, view, &uploads_);
+    gl.DepthMask(true);
+    gl.FrontFace(GL_CCW);
+    // The lists hold the meshes: let go of them now, so that a mesh replaced before the next
+    // frame is collected then and its holder's new mesh takes over its GL buffers.
+    opaque.clear();
+    transparent.clear();
+    merged.clear();
   }
   r.FreeSpares();
 
   // Scale into the window.
-  glBindFramebuffer(GL_FRAMEBUFFER, r.options.offscreenWindow ? r.window.fbo : 0);
-  glViewport(0, 0, ww, wh);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+  gl.BindFramebuffer(r.options.offscreenWindow ? r.window.fbo : 0);
+  gl.Viewport(0, 0, ww, wh);
+  gl.DepthTest(false);
+  gl.CullFace(false);
+  gl.Blend(false);
   if (r.blit.id) {
-    glUseProgram(r.blit.id);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.scene3d.color);
-    glUniform1i(r.blit.Uniform("uImage"), 0);
-    glBindVertexArray(r.emptyVao);
+    gl.UseProgram(r.blit.id);
+    gl.BindTexture2D(r.scene3d.color);
+    gl.BindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
-  glBindVertexArray(0);
-  glUseProgram(0);
   r.windowWidth = ww;
   r.windowHeight = wh;
   for (const OverlayPass& pass : r.overlays) {
-    glViewport(0, 0, ww, wh);
+    gl.Viewport(0, 0, ww, wh);
     pass(scene, ww, wh);
   }
+  // Nothing is left bound for code outside the renderer to draw into by mistake.
+  gl.BindVertexArray(0);
+  gl.UseProgram(0);
 }
 
 PixelImage Renderer::ReadWindow() const {

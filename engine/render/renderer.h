@@ -1,8 +1,11 @@
 #pragma once
 // The GL renderer: a scene system whose OnDraw draws every active, enabled MeshRenderer
 // with a MeshFilter through the main camera. The 3D image is rendered at the render
-// resolution (scene.screen.renderWidth x renderHeight) into an offscreen target, then scaled
-// into the window framebuffer (scene.screen.width x height), then overlay passes run.
+// resolution (scene.screen.renderWidth x renderHeight, times its renderScale) into an
+// offscreen target, then scaled into the window framebuffer (scene.screen.width x height),
+// then overlay passes run. The camera and the light reach the shaders in one uniform block
+// per frame; per-object values are uploaded only when they change; GL state is kept on our
+// side (GlState) and never read back.
 //
 // A GL context must be current whenever the renderer is created, draws or is destroyed.
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include "engine/core/scene.h"
 
 namespace engine {
+
+class GlState;
 
 struct PixelImage {
   int width = 0;
@@ -50,6 +55,9 @@ class Renderer : public SceneSystem {
   PixelImage ReadWindow() const;
   // Writes ReadWindow() as a PNG; false (and a logged error) when the file cannot be written.
   bool SaveScreenshot(const std::string& pngPath) const;
+
+  // The GL state this renderer and its overlay passes share (GL is never asked for it).
+  GlState& Gl();
 
   // GL buffer objects alive for meshes (vertex and index buffers).
   size_t LiveBufferCount() const;

@@ -2,21 +2,23 @@
 // window framebuffer at full window resolution after the 3D image.
 #include "engine/render/gl.h"
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/platform/gl_current.h"
+#include "engine/ui/draw_list_gl.h"
 #include "engine/ui/font_lookup.h"
 #include "engine/ui/image.h"
 #include "engine/ui/overlay.h"
@@ -43,7 +45,11 @@ struct UiSystem::Drawer {
   ImGuiContext* context = nullptr;
   gl_current::Contexts madeIn;
   std::array<ImFont*, kAtlasSizes.size()> fonts{};
-  bool backendReady = false;
+  std::unique_ptr<DrawListGl> lists;
+  // The renderer's GL state when attached to one; else one of its own, forgotten every draw
+  // since whoever drew before may have changed anything.
+  GlState* gl = nullptr;
+  GlState ownGl;
 
   explicit Drawer(const std::string& fontPath) : madeIn(gl_current::Now()) {
     context = ImGui::CreateContext();
@@ -63,10 +69,11 @@ struct UiSystem::Drawer {
     }
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const bool gles = version && std::string(version).find("OpenGL ES") != std::string::npos;
-    backendReady = ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
-    if (!backendReady) {
+    try {
+      lists = std::make_unique<DrawListGl>(io, gles);
+    } catch (...) {
       ImGui::DestroyContext(context);
-      throw std::runtime_error("UI: the OpenGL 3 drawing backend could not start");
+      throw;
     }
   }
 
@@ -75,8 +82,8 @@ struct UiSystem::Drawer {
     ImGui::SetCurrentContext(context);
     // The GL objects can only be freed in the context that made them; once that context has
     // gone they went with it, and calling GL without a context would abort.
-    if (backendReady && gl_current::Now().Same(madeIn)) ImGui_ImplOpenGL3_Shutdown();
-    else ImGui::GetIO().BackendRendererUserData = nullptr;
+    if (lists && gl_current::Now().Same(madeIn)) lists->Release();
+    lists.reset();
     ImGui::DestroyContext(context);
     context = nullptr;
   }
@@ -200,7 +207,6 @@ struct UiSystem::Drawer {
     io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
     io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
     io.DeltaTime = scene.time.unscaledDeltaTime > 0.f ? scene.time.unscaledDeltaTime : 1.f / 60.f;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     ImDrawList& dl = *ImGui::GetForegroundDrawList();
     const float height = static_cast<float>(h);
@@ -213,7 +219,9 @@ struct UiSystem::Drawer {
     }
     DrawOverlay(dl, h);
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    GlState& state = gl ? *gl : ownGl;
+    if (!gl) ownGl.Forget();
+    lists->Draw(*ImGui::GetDrawData(), state, w, h);
   }
 };
 
@@ -239,6 +247,7 @@ std::string UiSystem::ChooseFontPath(const std::string& debianPath, const std::s
 void UiSystem::Draw(Scene& scene, int windowWidth, int windowHeight) {
   if (windowWidth <= 0 || windowHeight <= 0) return;
   if (!drawer_) drawer_ = std::make_unique<Drawer>(FindFontPath());
+  drawer_->gl = glState_;
   drawer_->Draw(scene, windowWidth, windowHeight);
   Overlay::Instance().Clear();
 }
@@ -249,12 +258,16 @@ void UiSystem::OnDraw(Scene&) {
 
 void UiSystem::AttachTo(Renderer& renderer) {
   attached_ = true;
+  glState_ = &renderer.Gl();
   renderer.AddOverlayPass([this](Scene& scene, int w, int h) { Draw(scene, w, h); });
   // The drawing's GL objects and its backend's data go with the renderer's, while the context
   // is still there; freed later, the backend's data could only be dropped.
   renderer.AddGlRelease([this] { ReleaseGl(); });
 }
 
-void UiSystem::ReleaseGl() { drawer_.reset(); }
+void UiSystem::ReleaseGl() {
+  drawer_.reset();
+  glState_ = nullptr;
+}
 
 }  // namespace engine

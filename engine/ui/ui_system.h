@@ -18,6 +18,7 @@
 
 namespace engine {
 
+class GlState;
 class Renderer;
 
 class UiSystem : public SceneSystem {
@@ -55,6 +56,7 @@ class UiSystem : public SceneSystem {
  private:
   std::map<int, Ref<Component>> captured_;
   bool attached_ = false;  // pointer id -> element that took its down
+  GlState* glState_ = nullptr;  // the attached renderer's
   struct Drawer;
   std::unique_ptr<Drawer> drawer_;
 };

@@ -1,7 +1,7 @@
 // The browser's side of engine::Window: the page's canvas with a WebGL 2 context. Touches
 // and the mouse become the same pointer events the desktop window makes (framebuffer
 // pixels, origin bottom-left, y up); the canvas keeps its backing store at its CSS size
-// times the device pixel ratio; the page being hidden or shown is the window's focus.
+// times the device pixel ratio, at most two; the page being hidden or shown is the window's focus.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/platform/web/pixel_ratio.h"
 #include "engine/platform/window.h"
 
 namespace engine {
@@ -160,7 +161,7 @@ void Window::PollEvents() {
   if (!window_) return;
   double w = 0, h = 0;
   emscripten_get_element_css_size(kCanvas, &w, &h);
-  const double ratio = emscripten_get_device_pixel_ratio();
+  const double ratio = BackingPixelRatio();
   cssWidth = std::max(1, static_cast<int>(std::lround(w)));
   cssHeight = std::max(1, static_cast<int>(std::lround(h)));
   const int fbw = std::max(1, static_cast<int>(std::lround(w * ratio)));

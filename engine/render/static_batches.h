@@ -1,0 +1,91 @@
+#pragma once
+// Static batching for the renderer: opaque objects whose mesh, placement and
+// look have stayed the same for a number of frames (the road, trees, posts and
+// gates of a level) are merged, per look, into one mesh in world space that
+// draws in one call. The main colour is baked into the vertex colours, so
+// objects that differ only in colour share a batch. An object that changes
+// leaves its batch at once (drawn alone again), and the batch is rebuilt; it
+// joins again once it has stayed the same for a while. Nothing here calls GL.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/geometry/mesh.h"
+
+namespace engine {
+
+// What a mesh shader draws an object with, besides its mesh and placement.
+struct SurfaceLook {
+  const std::string* shader = nullptr;  // the material's, valid for the frame
+  Vec4 color{1.f}, fogColor{0.f}, rimColor{0.f};
+  float fogMin = 0.f, fogMax = 0.f, rimPower = 0.f, glossiness = 0.f;
+  // A merged mesh of a shader that reads the fog band per vertex carries each
+  // object's band in its uv (min, max) instead of the uniforms.
+  bool fogBandInUv = false;
+  // Equal in everything but the main colour (which a batch bakes into its
+  // vertices) and, for a shader that can read it per vertex, the fog band.
+  bool SharesBatchWith(const SurfaceLook& o) const;
+  bool operator==(const SurfaceLook& o) const { return SharesBatchWith(o) && color == o.color; }
+};
+
+struct DrawItem {
+  const void* source = nullptr;  // the object's mesh holder (a merged mesh: its batch)
+  std::shared_ptr<Mesh> mesh;
+  Mat4 model{1.f};
+  SurfaceLook look;
+  float depth = 0.f;  // along the view direction, for the see-through surfaces' order
+};
+
+class StaticBatches {
+ public:
+  // Frames an object must stay the same before it is merged.
+  int framesToSettle = 3;
+  // The shaders that can take the fog band from the vertex uv (see
+  // SurfaceLook): objects with different bands merge there. Their own uv is not
+  // kept in the merged mesh.
+  std::vector<std::string> fogBandInUvShaders;
+
+  // Takes this frame's opaque draws: the settled ones leave `draws` and come
+  // back merged in `merged` (identity model, white main colour); the rest stay
+  // in `draws` in their order.
+  void Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged);
+  // Batches kept, those drawn this frame and those kept a while for their look to come back.
+  size_t BatchCount() const { return batches_.size(); }
+
+ private:
+  struct Seen {
+    std::weak_ptr<Mesh> mesh;  // compared by owner: a new mesh at the old address is new
+    uint64_t version = 0;
+    Mat4 model{1.f};
+    SurfaceLook look;
+    std::string shader;  // the look's shader, kept past the frame
+    int still = 0;       // frames it has stayed the same
+    uint64_t stamp = 0;  // changes whenever the object does
+    uint64_t frame = 0;  // the last frame it was drawn in
+  };
+  struct Member {
+    const void* source;
+    uint64_t stamp;
+    bool operator==(const Member& o) const { return source == o.source && stamp == o.stamp; }
+  };
+  struct Batch {
+    SurfaceLook look;
+    std::string shader;
+    std::vector<Member> members;
+    std::shared_ptr<Mesh> mesh;
+    uint64_t frame = 0;
+  };
+  bool BandInUv(const SurfaceLook& look) const;
+  bool SameBatch(const SurfaceLook& a, const SurfaceLook& b) const;
+  static void Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out);
+
+  std::unordered_map<const void*, Seen> seen_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  uint64_t frame_ = 0;
+  uint64_t nextStamp_ = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+#include "engine/ui/draw_list_gl.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+// Window pixels from ImGui's coordinates (origin top-left, y down) through an
+// orthographic projection; colours are premultiplied by nothing, blended by
+// their alpha.
+constexpr const char* kVertex = R"(
+precision highp float;
+uniform mat4 uProjection;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragment = R"(
+precision mediump float;
+uniform sampler2D uAtlas;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor * texture(uAtlas, vUv);
+}
+)";
+
+GLuint CompileStage(GLenum stage, const std::string& source) {
+  const GLuint s = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("UI: the drawing shader does not compile: ") + log);
+  }
+  return s;
+}
+
+}  // namespace
+
+DrawListGl::DrawListGl(ImGuiIO& io, bool gles) {
+  const std::string header = gles ? "#version 300 es\n" : "#version 330 core\n";
+  const GLuint vs = CompileStage(GL_VERTEX_SHADER, header + kVertex);
+  GLuint fs = 0;
+  try {
+    fs = CompileStage(GL_FRAGMENT_SHADER, header + kFragment);
+  } catch (...) {
+    glDeleteShader(vs);
+    throw;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(program_);
+    program_ = 0;
+    throw std::runtime_error("UI: the drawing shaders do not link");
+  }
+  projection_ = glGetUniformLocation(program_, "uProjection");
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+  glUseProgram(0);
+
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  PointAttributes(0);
+  glBindVertexArray(0);
+
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  glGenTextures(1, &font_);
+  glBindTexture(GL_TEXTURE_2D, font_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_)));
+  // Large lists keep 16-bit indices: each command says which vertex its indices
+  // count from.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+}
+
+DrawListGl::~DrawListGl() { Release(); }
+
+void DrawListGl::Release() {
+  if (font_) glDeleteTextures(1, &font_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
+  program_ = vao_ = vbo_ = ibo_ = font_ = 0;
+}
+
+// GL ES 3 has no draw call with a base vertex, so a command whose indices count
+// from a later vertex moves the attribute pointers there (with the vertex array
+// and buffer bound).
+void DrawListGl::PointAttributes(unsigned firstVertex) {
+  const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
+  const auto at = [firstVertex](size_t field) {
+    return reinterpret_cast<const void*>(firstVertex * sizeof(ImDrawVert) + field);
+  };
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ImDrawVert, col)));
+  boundVertexOffset_ = firstVertex;
+}
+
+void DrawListGl::Draw(const ImDrawData& data, GlState& gl, int width, int height) {
+  if (!program_ || data.TotalVtxCount == 0 || width <= 0 || height <= 0) return;
+  gl.Viewport(0, 0, width, height);
+  gl.Blend(true);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl.CullFace(false);
+  gl.DepthTest(false);
+  gl.ScissorTest(true);
+  gl.UseProgram(program_);
+  const float w = data.DisplaySize.x, h = data.DisplaySize.y;
+  if (projected_[0] != w || projected_[1] != h) {
+    const float l = data.DisplayPos.x, t = data.DisplayPos.y;
+    const float m[16] = {2.f / w, 0.f, 0.f, 0.f,  0.f, -2.f / h,           0.f,
+                         0.f,     0.f, 0.f, -1.f, 0.f, -(2.f * l + w) / w, (2.f * t + h) / h,
+                         0.f,     1.f};
+    glUniformMatrix4fv(projection_, 1, GL_FALSE, m);
+    projected_[0] = w;
+    projected_[1] = h;
+  }
+  gl.BindVertexArray(vao_);
+  // Every list in one upload: the vertex and index buffers hold them back to
+  // back.
+  GLsizeiptr vertexBytes = 0, indexBytes = 0;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    vertexBytes += data.CmdLists[n]->VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+    indexBytes += data.CmdLists[n]->IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vertexBytes > vboBytes_) {
+    vboBytes_ = std::max(vertexBytes, vboBytes_ + vboBytes_ / 2);
+    glBufferData(GL_ARRAY_BUFFER, vboBytes_, nullptr, GL_STREAM_DRAW);
+  }
+  if (indexBytes > iboBytes_) {
+    iboBytes_ = std::max(indexBytes, iboBytes_ + iboBytes_ / 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, iboBytes_, nullptr, GL_STREAM_DRAW);
+  }
+  GLsizeiptr vAt = 0, iAt = 0;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    const GLsizeiptr vb = list.VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+    const GLsizeiptr ib = list.IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+    if (vb > 0) glBufferSubData(GL_ARRAY_BUFFER, vAt, vb, list.VtxBuffer.Data);
+    if (ib > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, iAt, ib, list.IdxBuffer.Data);
+    vAt += vb;
+    iAt += ib;
+  }
+
+  const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  unsigned listVertex = 0;
+  size_t listIndex = 0;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback) {
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
+        continue;
+      }
+      // The clip rectangle in framebuffer pixels (GL's origin is bottom-left).
+      const ImVec2 o = data.DisplayPos;
+      const float x0 = std::max(cmd.ClipRect.x - o.x, 0.f), y0 = std::max(cmd.ClipRect.y - o.y, 0.f);
+      const float x1 = std::min(cmd.ClipRect.z - o.x, w), y1 = std::min(cmd.ClipRect.w - o.y, h);
+      if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
+      const float sx = width / w, sy = height / h;
+      gl.Scissor(static_cast<int>(x0 * sx), static_cast<int>(height - y1 * sy), static_cast<int>((x1 - x0) * sx),
+                 static_cast<int>((y1 - y0) * sy));
+      gl.BindTexture2D(static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+      const unsigned first = listVertex + cmd.VtxOffset;
+      if (first != boundVertexOffset_) PointAttributes(first);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                     reinterpret_cast<const void*>((listIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
+    }
+    listVertex += static_cast<unsigned>(list.VtxBuffer.Size);
+    listIndex += static_cast<size_t>(list.IdxBuffer.Size);
+  }
+  gl.ScissorTest(false);
+}
+
+}  // namespace engine
