@@ -123,11 +123,8 @@ void CameraFade::LateUpdate() {
       engine::Color c = m.MainColor();
       // A colour changed since the last frame is the object's own doing (an effect playing).
       if (std::fabs(c.a - f.shownAlpha) > 1e-6f) f.ownAlpha = c.a;
-      float seen = 1.f;
-      if (!clear[i]) {
-        seen = Visibility(*f.renderer, eye, near, far);
-        if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
-      }
+      float seen = clear[i] ? 1.f : Visibility(*f.renderer, eye, near, far);
+      if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
       c.a = f.ownAlpha * seen;
       if (c.a != m.MainColor().a) m.SetColor("_Color", c);
       f.shownAlpha = c.a;
