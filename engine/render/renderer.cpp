@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -197,20 +198,9 @@ struct Renderer::Impl {
       *error = "cannot read shader file " + file;
       return 0;
     }
-    GLuint s = glCreateShader(stage);
     ++glObjectsMade;
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(s, sizeof log, nullptr, log);
-      *error = file + ": " + log;
-      glDeleteShader(s);
-      return 0;
-    }
+    const GLuint s = CompileShaderStage(stage, src, error);
+    if (!s) *error = file + ": " + *error;
     return s;
   }
 
@@ -223,20 +213,10 @@ struct Renderer::Impl {
       LogError("Renderer: {}", error);
       return false;
     }
-    GLuint id = glCreateProgram();
     ++glObjectsMade;
-    glAttachShader(id, vs);
-    glAttachShader(id, fs);
-    glLinkProgram(id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetProgramInfoLog(id, sizeof log, nullptr, log);
-      LogError("Renderer: linking {} + {}: {}", vert, frag, log);
-      glDeleteProgram(id);
+    const GLuint id = LinkShaderProgram(vs, fs, &error);
+    if (!id) {
+      LogError("Renderer: linking {} + {}: {}", vert, frag, error);
       return false;
     }
     prog.id = id;

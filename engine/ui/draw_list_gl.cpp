@@ -1,5 +1,7 @@
 #include "engine/ui/draw_list_gl.h"
 
+#include "engine/render/gl_shader.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
@@ -9,9 +11,8 @@ namespace engine {
 
 namespace {
 
-// Window pixels from ImGui's coordinates (origin top-left, y down) through an
-// orthographic projection; colours are premultiplied by nothing, blended by
-// their alpha.
+// Window pixels from ImGui's coordinates (origin top-left, y down) through an orthographic
+// projection; the vertex colour times the font atlas, blended by its alpha.
 constexpr const char* kVertex = R"(
 precision highp float;
 uniform mat4 uProjection;
@@ -38,47 +39,19 @@ void main() {
 }
 )";
 
-GLuint CompileStage(GLenum stage, const std::string& source) {
-  const GLuint s = glCreateShader(stage);
-  const char* text = source.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string("UI: the drawing shader does not compile: ") + log);
-  }
-  return s;
-}
-
 }  // namespace
 
 DrawListGl::DrawListGl(ImGuiIO& io, bool gles) {
   const std::string header = gles ? "#version 300 es\n" : "#version 330 core\n";
-  const GLuint vs = CompileStage(GL_VERTEX_SHADER, header + kVertex);
-  GLuint fs = 0;
-  try {
-    fs = CompileStage(GL_FRAGMENT_SHADER, header + kFragment);
-  } catch (...) {
-    glDeleteShader(vs);
-    throw;
+  std::string error;
+  const GLuint vs = CompileShaderStage(GL_VERTEX_SHADER, header + kVertex, &error);
+  const GLuint fs = vs ? CompileShaderStage(GL_FRAGMENT_SHADER, header + kFragment, &error) : 0;
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    throw std::runtime_error("UI: the drawing shader does not compile: " + error);
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(program_);
-    program_ = 0;
-    throw std::runtime_error("UI: the drawing shaders do not link");
-  }
+  program_ = LinkShaderProgram(vs, fs, &error);
+  if (!program_) throw std::runtime_error("UI: the drawing shaders do not link: " + error);
   projection_ = glGetUniformLocation(program_, "uProjection");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
