@@ -17,6 +17,7 @@
 #include "app/scene/start_level.h"
 #include "app/scene/blob_shape_meter.h"
 #include "app/scene/level_report.h"
+#include "app/scene/player_settings.h"
 #include "app/scene/run_stats.h"
 #include "app/scene/stop_signal.h"
 #include "app/tuning.h"
@@ -30,6 +31,7 @@
 #include "engine/services/folder_lock.h"
 #include "engine/services/services.h"
 #include "engine/ui/ui_system.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 
 namespace {
@@ -37,6 +39,7 @@ namespace {
 struct Options {
   engine::AppOptions app;
   bool autoplay = false;
+  bool reducedMotion = false;
   std::string autoplayMode;
   int startLevel = 0;
   int levels = 0;
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
   auto* headless = cli.add_flag("--headless", o.app.headless,
                                 "run without a window (offscreen rendering); it stops at --frames, at --levels "
                                 "(with --autoplay) or after --screenshot, else after 120 frames");
+  cli.add_flag("--reduced-motion", o.reducedMotion,
+               "no camera shake, edge glow, speed streaks or popping text for this run (the pause card's switch "
+               "keeps it for good)");
   cli.add_flag("--no-render", o.app.noRender, "with --headless: run the scene without drawing and without GL")
       ->needs(headless);
   auto* autoplay = cli.add_option("--autoplay", o.autoplayMode,
@@ -173,7 +179,9 @@ int main(int argc, char** argv) {
 
   AttachGameFeedback(scene, game);
   game.hud->fpsText->gameObject().SetActive(o.game.showFps);
-  engine::Services::Get().SetHaptics(std::make_unique<ScreenPulseHaptics>(game.feedback));
+  engine::Services::Get().SetHaptics(
+      std::make_unique<SwitchedHaptics>(std::make_unique<ScreenPulseHaptics>(game.feedback), VibrationOn));
+  game.settings->systemReducedMotion = o.reducedMotion;
   if (o.app.headless) engine::AudioDevice::Instance().Mute("headless run");
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
@@ -232,15 +240,24 @@ int main(int argc, char** argv) {
   }
   // The game played on without its saves; a script running it headless must not take that
   // for success.
-  if (o.app.headless && code == 0 && game.saveSystem && game.saveSystem->SaveFailures() > 0) {
-    const SaveSystem& store = *game.saveSystem;
-    if (store.SavesWritten() == 0)
-      std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
-                   store.SaveFailures(), store.SaveFilePath().c_str());
-    else
-      std::fprintf(stderr, "jellyrun: %d of %d saves of the progress failed; %s may hold an older level\n",
-                   store.SaveFailures(), store.SaveFailures() + store.SavesWritten(), store.SaveFilePath().c_str());
-    return 1;
+  if (o.app.headless && code == 0) {
+    bool failed = false;
+    if (game.saveSystem && game.saveSystem->SaveFailures() > 0) {
+      const SaveSystem& store = *game.saveSystem;
+      if (store.SavesWritten() == 0)
+        std::fprintf(stderr, "jellyrun: %d saves of the progress failed; nothing was saved to %s\n",
+                     store.SaveFailures(), store.SaveFilePath().c_str());
+      else
+        std::fprintf(stderr, "jellyrun: %d of %d saves of the progress failed; %s may hold an older level\n",
+                     store.SaveFailures(), store.SaveFailures() + store.SavesWritten(), store.SaveFilePath().c_str());
+      failed = true;
+    }
+    if (game.progressStore && game.progressStore->SaveFailures() > 0) {
+      std::fprintf(stderr, "jellyrun: %d saves of the stars and switches failed (%s)\n",
+                   game.progressStore->SaveFailures(), game.progressStore->FilePath().c_str());
+      failed = true;
+    }
+    if (failed) return 1;
   }
   return code;
 }

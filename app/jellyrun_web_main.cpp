@@ -17,6 +17,7 @@
 #include "app/game_options.h"
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
+#include "app/scene/player_settings.h"
 #include "app/tuning.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/error.h"
@@ -118,7 +119,7 @@ void Frame() {
 void Start(bool persistent) {
   engine::DataFolder::Set(kDataFolder);
   if (persistent) engine::SetFileWrittenHook(engine::PersistFolder);
-  engine::Services::Get().SetHaptics(std::make_unique<engine::WebHaptics>());
+  engine::Services::Get().SetHaptics(std::make_unique<SwitchedHaptics>(std::make_unique<engine::WebHaptics>(), VibrationOn));
 
   page = new Page;
   engine::Scene& scene = page->scene;
@@ -134,6 +135,9 @@ void Start(bool persistent) {
     page->game = BuildGameScene(scene, Tuning{});
     AttachGameFeedback(scene, page->game);
     page->game.hud->fpsText->gameObject().SetActive(gameOptions.showFps);
+    // The system's wish for less motion holds for the session.
+    page->game.settings->systemReducedMotion =
+        emscripten_run_script_int("window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0") != 0;
   } catch (const engine::Error& e) {
     ReportToPage(e.what());
     return;

@@ -49,33 +49,46 @@
                                                                                                    \
   /* Fairness and difficulty by level number: each start value (forwardSpeed, countGroup and the  \
      "...Start" values) holds at level 1 and moves in even steps to its "...End" value, reached at \
-     level rampLevels and kept after. */                                                           \
+     level rampLevels and kept after, every value moving continuously (a whole-number value between \
+     two numbers is drawn as one or the other with the road). */                                   \
   /* seconds of running before the first obstacle row */                                           \
   X(firstObstacleTime, float, 3.5f, Between(0.f, 30.f), Read("the first obstacle row (DifficultyForLevel)")) \
   X(rampLevels, int, 30, Between(1, kHighestLevel), Read("the ramp (DifficultyForLevel)"))         \
-  X(forwardSpeedEnd, float, 8.9f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))       \
-  X(countGroupEnd, int, 9, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                  \
+  /* the ramp's share at level n is ((n - 1) / (rampLevels - 1)) ^ rampCurve: below 1 it climbs */ \
+  /* faster early on and adds less on top of an already hard game */                               \
+  X(rampCurve, float, 0.6f, AboveUpTo(0.f, 4.f), Read("the ramp (DifficultyForLevel)"))            \
+  X(forwardSpeedEnd, float, 12.f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))       \
+  X(countGroupEnd, int, 14, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                 \
   /* scale of the steps between obstacle rows */                                                   \
-  X(enemySpacingStart, float, 1.15f, Between(0.5f, 10.f), StartOf(&GenerateLevel::enemySpacing))   \
-  X(enemySpacingEnd, float, 0.92f, Between(0.5f, 10.f), Read("the ramp (DifficultyForLevel)"))     \
+  X(enemySpacingStart, float, 1.f, Between(0.4f, 10.f), StartOf(&GenerateLevel::enemySpacing))    \
+  X(enemySpacingEnd, float, 0.65f, Between(0.4f, 10.f), Read("the ramp (DifficultyForLevel)"))     \
   /* a row of two or more when a draw from 0 to 10 exceeds it */                                   \
-  X(pairThresholdStart, int, 6, Between(-1, 10), StartOf(&GenerateLevel::pairThreshold))           \
-  X(pairThresholdEnd, int, 5, Between(-1, 10), Read("the ramp (DifficultyForLevel)"))              \
+  X(pairThresholdStart, float, 5.f, Between(-1.f, 10.f), StartOf(&GenerateLevel::pairThreshold))   \
+  X(pairThresholdEnd, float, 2.f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))      \
   /* units between gates */                                                                        \
   X(gateSpacingStart, float, 12.f, Between(2.f, 100.f), StartOf(&GenerateLevel::gateSpacing))      \
   X(gateSpacingEnd, float, 8.f, Between(2.f, 100.f), Read("the ramp (DifficultyForLevel)"))        \
                                                                                                    \
   /* Hits (Player). A contact takes at most hitMaxShare of the blob's pieces, only the pieces that \
-     touched, each at its own volume; then for hitGraceSeconds hits cost nothing.                  \
-     assets/tuning/classic.json sets the rules of the original game: one hit takes the piece with  \
-     the pieces of its child slots, costs grow with the blob, no grace, and every try of a level   \
-     gets a new road. */                                                                           \
-  X(hitGraceSeconds, float, 1.2f, AtLeast(0.f), Onto(&Player::hitGraceSeconds))                    \
-  X(hitMaxShare, float, 0.3f, AboveUpTo(0.f, 1.f), Onto(&Player::hitMaxShare))                     \
+     touched (costing more on a bigger blob with hitCostGrowsWithVolume); then for hitGraceSeconds \
+     hits cost nothing. assets/tuning/classic.json sets the rules of the original game: one hit    \
+     takes the piece with the pieces of its child slots, no share or grace, no ramp, and every try \
+     of a level gets a new road. */                                                                \
+  X(hitGraceSeconds, float, 0.25f, AtLeast(0.f), Onto(&Player::hitGraceSeconds))                   \
+  X(hitMaxShare, float, 0.6f, AboveUpTo(0.f, 1.f), Onto(&Player::hitMaxShare))                     \
   X(hitTakesChildren, bool, false, Any(), Onto(&Player::hitTakesChildren))                         \
-  X(hitCostGrowsWithVolume, bool, false, Any(), Onto(&Player::hitCostGrowsWithVolume))             \
+  X(hitCostGrowsWithVolume, bool, true, Any(), Onto(&Player::hitCostGrowsWithVolume))              \
   /* A level played again after a failure or a restart keeps its road. */                          \
   X(sameRoadOnRetry, bool, true, Any(), Onto(&GameLogic::sameRoadOnRetry))                         \
+                                                                                                   \
+  /* Stars and coins of a level: the second star for losing at most starMaxLosses pieces, the   */ \
+  /* third for starGateShare of the gates clean and starPickupShare of the pickups caught;      */  \
+  /* coins for the win and for each star. */                                                      \
+  X(starMaxLosses, int, 10, Between(0, 1000), Read("the level's score (BuildGameScene)"))          \
+  X(starGateShare, float, 0.75f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))    \
+  X(starPickupShare, float, 0.4f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))   \
+  X(coinsPerWin, int, 10, Between(0, 10000), Read("the level's score (BuildGameScene)"))           \
+  X(coinsPerStar, int, 5, Between(0, 10000), Read("the level's score (BuildGameScene)"))           \
                                                                                                    \
   /* Gates (EnemyFrame). */                                                                        \
   X(gateOffset, float, 0.18f, Any(), Onto(&EnemyFrame::_offset))                                   \

@@ -1,6 +1,7 @@
 #include "level/generate_level.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -154,6 +155,16 @@ void GenerateLevel::ClearEnemy() {
   gameJelly.clear();
 }
 
+bool GenerateLevel::DrawPair() const {
+  const int draw = Random::Range(0, 11);
+  const float whole = std::floor(pairThreshold);
+  if (pairThreshold == whole) return static_cast<float>(draw) > pairThreshold;
+  // Between whole thresholds t and t + 1 only the draw t + 1 is in question; it counts as a
+  // pair with the chance of how far the threshold is below t + 1.
+  if (static_cast<float>(draw) != whole + 1.f) return static_cast<float>(draw) > pairThreshold;
+  return Random::Value() >= pairThreshold - whole;
+}
+
 void GenerateLevel::CreateEnemy() {
   ClearEnemy();
   isEnd = false;
@@ -168,7 +179,7 @@ void GenerateLevel::CreateEnemy() {
 
   int kind = Random::Range(0, kinds);
   int lane = Random::Range(-1, 2);
-  bool pair = Random::Range(0, 11) > pairThreshold;
+  bool pair = DrawPair();
   int pickups = Random::Range(minCountJelly, maxCountJelly);
   int limit = (kind == 0 || kind == 2) ? 1 : kind == 1 ? Random::Range(1, 3) : 0;
   int count = 0;
@@ -179,6 +190,10 @@ void GenerateLevel::CreateEnemy() {
     if (g % 2 == 1) {
       // Gates every gateSpacing units, from 10 units after the previous group to 5 before the end.
       p.distance = GroupEnd(track, g - 1) + 10.f;
+      // The first gates keep the time before the first obstacle, although the blob runs
+      // downhill twice as fast: a first level stretch shorter than firstEnemyDistance
+      // would bring them sooner.
+      if (g == 1) p.distance = std::max(p.distance, 2.f * firstEnemyDistance - GroupEnd(track, 0));
       while (p.distance < GroupEnd(track, g) - 5.f) {
         track.GetFollowerPosition(p);
         EnemyFrame* gate = scene().Clone(enemyFrame, enemyFrameParent);
@@ -212,7 +227,7 @@ void GenerateLevel::CreateEnemy() {
         ++count;
       } else {
         if (!pair)
-          pair = Random::Range(0, 11) > pairThreshold;
+          pair = DrawPair();
         else
           pair = false;
         kind = Random::Range(0, kinds);

@@ -40,10 +40,14 @@ class GenerateLevel : public engine::Component {
   // Where the first obstacle group starts along the road, in units.
   float firstEnemyDistance = 10.f;
   // A new obstacle stands beside the last one when a draw from 0 to 10 exceeds this (5: about
-  // half of the time); higher values give fewer rows of two or three.
-  int pairThreshold = 6;
+  // half of the time); higher values give fewer rows of two or three. A fractional threshold
+  // moves the chance smoothly between its two neighbours (one more draw decides the draw
+  // that lands between them); a whole one draws exactly as always.
+  float pairThreshold = 5.f;
+  // A draw from 0 to 10 above pairThreshold: whether the next obstacle gets a neighbour.
+  bool DrawPair() const;
   // Scales the steps between successive obstacle rows (the drawn steps themselves are the same).
-  float enemySpacing = 1.15f;
+  float enemySpacing = 1.f;
   // Distance between successive gates on a downhill stretch.
   float gateSpacing = 12.f;
 

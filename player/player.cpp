@@ -88,12 +88,16 @@ void Player::Initialize(const std::vector<Vec3>& pointLevel) {
   currentHorizontalOffset = 0.f;
   currentRotate = 0.f;
   contactStart_ = -1.0;
+  contacts_ = 0;
   horizontalCamOffset = 0.f;
 
   if (playerT) {
     playerT->SetPosition(followPoint.position);
     playerT->SetRotation(engine::LookRotation(-followPoint.direction, engine::kUp));
   }
+  // Filled once the blob stands at the start of the new road: a piece made before would fly
+  // in from where the last level ended, stretching the surface over the whole way.
+  if (fillOnInitialize) ReSize();
   if (cameraAnim) cameraAnim->SetInteger("PosId", skinId);
   SetCamera();
 
@@ -433,6 +437,7 @@ bool Player::SparedByContact() {
     contactStart_ = now;
     contactPieces_ = static_cast<int>(gameJelly.size());
     contactLost_ = 0;
+    ++contacts_;
     if (hitGraceSeconds > 0.f) onGrace.Invoke(hitGraceSeconds);
   } else if (now >= contactStart_ + contactSeconds) {
     return true;  // the grace after the contact

@@ -144,10 +144,10 @@ class Player : public engine::Component {
   // and for hitGraceSeconds after it further hits cost nothing. With hitTakesChildren a lost
   // piece takes the pieces of its child slots along; with hitCostGrowsWithVolume a piece
   // costs its volume times the blob's volume above 1, else just its own volume.
-  float hitGraceSeconds = 1.2f;
-  float hitMaxShare = 0.3f;
+  float hitGraceSeconds = 0.25f;
+  float hitMaxShare = 0.6f;
   bool hitTakesChildren = false;
-  bool hitCostGrowsWithVolume = false;
+  bool hitCostGrowsWithVolume = true;
   float contactSeconds = 0.1f;
   // A contact began a grace time of this many seconds (not fired when there is none).
   engine::Event<float> onGrace;
@@ -215,6 +215,8 @@ class Player : public engine::Component {
   bool IsReSkinning() const { return *reSkinning_ > 0; }
   // True while hits cost nothing after a contact.
   bool InGrace() const;
+  // Contacts that cost the blob pieces since Initialize.
+  int Contacts() const { return contacts_; }
   // Seconds of grace left (0 outside it).
   float GraceLeft() const;
 
@@ -243,6 +245,7 @@ class Player : public engine::Component {
   double contactStart_ = -1.0;
   int contactPieces_ = 0;
   int contactLost_ = 0;
+  int contacts_ = 0;
 
   // Mode switches in progress; the refill holds still meanwhile, since the slots of the new set
   // are spoken for by the pieces moving over.

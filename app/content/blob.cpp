@@ -1,5 +1,7 @@
 #include "app/content/blob.h"
 
+#include <vector>
+
 #include "app/content/camera_fade.h"
 #include "app/content/metaball_overlay.h"
 #include "app/content/obstacles.h"
@@ -21,10 +23,18 @@ using engine::Vec3;
 
 namespace content {
 
-Color PieceColor(int index) {
-  static const Color palette[] = {{1.f, 0.42f, 0.62f, 1.f}, {1.f, 0.58f, 0.40f, 1.f}, {0.98f, 0.36f, 0.52f, 1.f},
-                                  {1.f, 0.50f, 0.70f, 1.f}, {0.95f, 0.45f, 0.45f, 1.f}};
-  return palette[static_cast<size_t>(index) % (sizeof(palette) / sizeof(palette[0]))];
+namespace {
+std::vector<Color>& Palette() {
+  static std::vector<Color> palette{{1.f, 0.42f, 0.62f, 1.f}, {1.f, 0.58f, 0.40f, 1.f}, {0.98f, 0.36f, 0.52f, 1.f},
+                                    {1.f, 0.50f, 0.70f, 1.f}, {0.95f, 0.45f, 0.45f, 1.f}};
+  return palette;
+}
+}  // namespace
+
+Color PieceColor(int index) { return Palette()[static_cast<size_t>(index) % Palette().size()]; }
+
+void SetPiecePalette(const std::vector<Color>& colors) {
+  if (!colors.empty()) Palette() = colors;
 }
 
 const SlotSetLayout kBlobSlotLayout{{0.27f, 0.45f, 0.63f}, 2, 0.13f};

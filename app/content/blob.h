@@ -30,6 +30,8 @@ constexpr float kPieceBoxSize = 0.54f;
 
 // Piece colours: the blob is tinted piece by piece, the merged surface blends them.
 engine::Color PieceColor(int index);
+// The colours pieces made from now on cycle through (the chosen skin's); an empty list keeps them.
+void SetPiecePalette(const std::vector<engine::Color>& colors);
 
 // A piece of the blob: hidden mesh (the merged surface draws it), frozen body, metaball node.
 engine::Template<Jelly> MakePieceTemplate(const Tuning& tuning, engine::Transform* deadParent);

@@ -1,6 +1,9 @@
 #include "app/content/hud.h"
 
 #include <algorithm>
+#include "app/content/result_card.h"
+#include "app/content/switch_rows.h"
+#include "app/content/ui_parts.h"
 #include "game/fps.h"
 
 #include "engine/ui/canvas.h"
@@ -16,42 +19,6 @@ namespace content {
 
 namespace {
 
-const Color kWhite{1.f, 1.f, 1.f, 1.f};
-const Color kInk{0.30f, 0.18f, 0.42f, 1.f};
-const Color kPink{1.f, 0.42f, 0.62f, 1.f};
-// Accents that carry white text or stand on the white panels at 4.5:1 or more.
-const Color kDeepPink{0.80f, 0.18f, 0.42f, 1.f};
-const Color kDeepViolet{0.42f, 0.30f, 0.85f, 1.f};
-const Color kPanel{1.f, 1.f, 1.f, 0.92f};
-
-// A UI object under `parent`, anchored at `anchor` (fractions of the parent), with its pivot
-// there too, moved by `position` and `size` in canvas units.
-GameObject* Element(Scene& scene, engine::Transform* parent, const std::string& name, Vec2 anchor, Vec2 position,
-                    Vec2 size) {
-  GameObject* go = scene.CreateObject(name, parent);
-  auto* rect = go->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = rect->pivot = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return go;
-}
-
-GameObject* Stretched(Scene& scene, engine::Transform* parent, const std::string& name) {
-  GameObject* go = scene.CreateObject(name, parent);
-  go->AddComponent<RectTransform>()->StretchToParent();
-  return go;
-}
-
-engine::Text* Label(GameObject* go, const std::string& text, float size, const Color& color,
-                    engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = align;
-  return t;
-}
-
 // White text with a dark outline, for text that lies over the scene.
 engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
                          engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
@@ -59,13 +26,6 @@ engine::Text* SceneLabel(GameObject* go, const std::string& text, float size,
   t->outlineColor = kInk;
   t->outlineWidth = std::max(8.f, size * 0.1f);
   return t;
-}
-
-engine::Image* Fill(GameObject* go, const Color& color, float corner = 0.f) {
-  auto* img = go->AddComponent<engine::Image>();
-  img->color = color;
-  img->cornerRadius = corner;
-  return img;
 }
 
 // Hidden / Shown by the bool "isActive", fading over a quarter second. It starts out of
@@ -91,14 +51,15 @@ engine::Button* ContinueButton(Scene& scene, engine::Transform* panel, const std
 }
 
 // A card in the upper half of the screen, clear of the blob below it.
+// Its score rows (stars, their rules, coins) sit between the subtitle and the figures.
 GameObject* ResultPanel(Scene& scene, engine::Transform* parent, const std::string& name, const std::string& title,
                         const std::string& subtitle, const Color& accent, engine::Text** stats) {
-  GameObject* panel = Element(scene, parent, name, {0.5f, 1.f}, {0.f, -300.f}, {860.f, 720.f});
+  GameObject* panel = Element(scene, parent, name, {0.5f, 1.f}, {0.f, -260.f}, {860.f, 1060.f});
   Fill(panel, kPanel, 60.f);
-  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -60.f}, {800.f, 130.f}), title, 92.f, accent);
-  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -195.f}, {800.f, 90.f}), subtitle, 52.f,
+  Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -40.f}, {800.f, 120.f}), title, 88.f, accent);
+  Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -160.f}, {800.f, 70.f}), subtitle, 46.f,
         kInk);
-  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -300.f}, {800.f, 190.f}), "", 50.f,
+  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -690.f}, {800.f, 150.f}), "", 40.f,
                  kInk);
   panel->AddComponent<engine::CanvasGroup>();
   panel->SetActive(false);
@@ -147,6 +108,7 @@ void BuildHud(Scene& scene, Hud& hud) {
   GameObject* failure = ResultPanel(scene, &menu->transform(), "Failure", "Out of jelly", "Every piece is gone",
                                     kDeepViolet, &hud.failureStats);
   hud.failureContinue = ContinueButton(scene, &failure->transform(), "Try again", kDeepViolet);
+  AddScoreRows(scene, *success, *failure, hud);
 
   auto* menuAnim = menu->AddComponent<engine::Animator>();
   // The menu shows "Tap to play" whatever state it comes from (a restart leaves "Game" with
@@ -204,6 +166,7 @@ void BuildHud(Scene& scene, Hud& hud) {
   };
   hud.resumeButton = choice("Resume", "Resume", -230.f, kDeepPink);
   hud.restartButton = choice("Restart", "Restart", -420.f, kDeepViolet);
+  AddSwitchRows(scene, *pausedCard, hud);
   paused->SetActive(false);
   hud.pausePanel = paused;
 
@@ -215,9 +178,11 @@ void BuildHud(Scene& scene, Hud& hud) {
   hud.notice->blocksRaycasts = false;
   notice->SetActive(false);
 
-  // The haptic stand-in: a flash over the whole picture that never takes a touch.
+  // The haptic stand-in: a glow along the screen's edges that never takes a touch and leaves
+  // the middle of the picture, and every text, as it is.
   GameObject* pulse = Stretched(scene, root, "Pulse");
   hud.pulse = Fill(pulse, Color{1.f, 1.f, 1.f, 0.f});
+  hud.pulse->frameWidth = 22.f;
   pulse->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
 
   // Transition: a pink fade that covers the screen while the next level is built.

@@ -4,6 +4,8 @@
 // pause button and overlay, the haptic screen pulse, the transition fade and the full-screen
 // drag pad that steers the blob. Text over the scene has a dark outline so it reads on the
 // pale road and sky alike.
+#include <array>
+
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -32,16 +34,27 @@ struct Hud {
   // The level's figures on the result cards.
   engine::Text* successStats = nullptr;
   engine::Text* failureStats = nullptr;
+  // The success card's stars, and each star's rule beside a small star lit when it was met.
+  std::array<engine::Image*, 3> stars{};
+  std::array<engine::Image*, 3> ruleStars{};
+  std::array<engine::Text*, 3> ruleTexts{};
+  // The coins a level earned, counted up on each card; the wallet on the start screen.
+  engine::Text* successCoins = nullptr;
+  engine::Text* failureCoins = nullptr;
+  engine::Text* walletText = nullptr;
   // Pause: the button shown during play, and the overlay with its two choices.
   engine::Button* pauseButton = nullptr;
   engine::GameObject* pausePanel = nullptr;
   engine::Button* resumeButton = nullptr;
   engine::Button* restartButton = nullptr;
+  // The pause card's switches: sound, music, vibration, reduced motion.
+  std::array<engine::Button*, 4> switches{};
+  std::array<engine::Text*, 4> switchTexts{};
   // A message to the player on a dark card at the foot of the screen, hidden until there is one; it
   // never takes a touch.
   engine::Text* noticeText = nullptr;
   engine::CanvasGroup* notice = nullptr;
-  // A full-screen flash that stands in for haptic feedback where nothing vibrates.
+  // A glow along the screen's edges that stands in for haptic feedback where nothing vibrates.
   engine::Image* pulse = nullptr;
   // Fires at the middle of the transition, while the screen is covered.
   engine::Event<> onTransitionMiddle;

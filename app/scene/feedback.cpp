@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/content/music.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clip_generator.h"
 #include "engine/core/scene.h"
@@ -35,6 +36,8 @@ void Feedback::Awake() {
   pickupBurst_ = Burst("PickupBurst", {20, 3.5f, 0.14f, 0.f, 0.45f, 0.f, 3.f});
   gateBurst_ = Burst("GateBurst", {40, 6.f, 0.16f, 0.f, 0.8f, 5.f, 2.f});
   failBurst_ = Burst("GateFailBurst", {16, 2.f, 0.3f, 0.5f, 0.6f, -1.f, 2.f});
+  // The finish: a big fountain of confetti that rains down over the arch.
+  finishBurst_ = Burst("FinishBurst", {120, 9.f, 0.22f, 0.1f, 1.6f, 6.f, 1.2f});
 
   audio_ = gameObject().AddComponent<engine::AudioSource>();
   hitClip_ = engine::clips::Thump();
@@ -47,12 +50,20 @@ void Feedback::Awake() {
   buzz.seconds = 0.3f;
   buzz.volume = 0.35f;
   failClip_ = engine::clips::Tone(buzz);
+  winClip_ = content::WinSting();
+  loseClip_ = content::LoseSting();
 }
 
 void Feedback::Connect() {
   game->onPieceHit->Add([this](Vec3 where, Color color) { Hit(where, color); });
   game->player->onRemoveJelly.Add([this](Jelly* j) {
     if (j) Pickup(j->transform().Position());
+  });
+  game->player->onEndLevel.Add([this](bool success) {
+    if (success)
+      Won(game->player->transform().Position());
+    else
+      Lost();
   });
   for (engine::Transform* child : game->player->transform().Children())
     if (child->gameObject().name == "Surface") surface_ = child;
@@ -72,7 +83,7 @@ void Feedback::Hit(const Vec3& where, const Color& color) {
   Emit(hitBurst_, where, color, end);
   audio_->PlayOneShot(hitClip_);
   squashLeft_ = squashSeconds;
-  if (camera) camera->Shake(shakeAmplitude, shakeSeconds);
+  if (camera && !reducedMotion) camera->Shake(shakeAmplitude, shakeSeconds);
 }
 
 void Feedback::Pickup(const Vec3& where) {
@@ -85,6 +96,7 @@ void Feedback::GatePassed(const Vec3& where) {
   ++counts_.gatesPassed;
   Emit(gateBurst_, where, Color{1.f, 0.9f, 0.35f, 1.f}, Color{1.f, 0.45f, 0.75f, 0.f});
   audio_->PlayOneShot(gateClip_, 0.7f);
+  onGatePassed.Invoke(where);
 }
 
 void Feedback::GateFailed(const Vec3& where) {
@@ -93,19 +105,31 @@ void Feedback::GateFailed(const Vec3& where) {
   audio_->PlayOneShot(failClip_, 0.6f);
 }
 
+void Feedback::Won(const Vec3& where) {
+  ++counts_.wins;
+  Emit(finishBurst_, where + Vec3{0.f, 2.5f, 0.f}, Color{1.f, 0.8f, 0.3f, 1.f}, Color{0.55f, 0.45f, 0.95f, 0.f});
+  audio_->PlayOneShot(winClip_, 0.8f);
+}
+
+void Feedback::Lost() {
+  ++counts_.losses;
+  audio_->PlayOneShot(loseClip_, 0.7f);
+}
+
 void Feedback::Pulse(engine::HapticPattern pattern) {
   ++counts_.pulses;
+  if (reducedMotion) return;
   switch (pattern) {
-    case engine::HapticPattern::Light: pulseColor_ = Color{1.f, 1.f, 1.f, 1.f}, pulseAlpha_ = 0.18f; break;
-    case engine::HapticPattern::Success: pulseColor_ = Color{1.f, 0.95f, 0.6f, 1.f}, pulseAlpha_ = 0.3f; break;
-    case engine::HapticPattern::Failure: pulseColor_ = Color{0.45f, 0.3f, 0.6f, 1.f}, pulseAlpha_ = 0.3f; break;
+    case engine::HapticPattern::Light: pulseColor_ = Color{1.f, 0.55f, 0.75f, 1.f}, pulseAlpha_ = 0.45f; break;
+    case engine::HapticPattern::Success: pulseColor_ = Color{1.f, 0.78f, 0.2f, 1.f}, pulseAlpha_ = 0.7f; break;
+    case engine::HapticPattern::Failure: pulseColor_ = Color{0.45f, 0.3f, 0.6f, 1.f}, pulseAlpha_ = 0.7f; break;
   }
 }
 
 void Feedback::LateUpdate() {
-  // The flash fades in real time, so it also fades while the game stands still.
+  // The glow fades in real time, so it also fades while the game stands still.
   const float real = std::max(0.f, time().unscaledDeltaTime);
-  pulseAlpha_ = std::max(0.f, pulseAlpha_ - real * (0.3f / pulseSeconds));
+  pulseAlpha_ = std::max(0.f, pulseAlpha_ - real * (0.7f / pulseSeconds));
   if (game && game->hud && game->hud->pulse) {
     Color c = pulseColor_;
     c.a = pulseAlpha_;

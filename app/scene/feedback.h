@@ -2,7 +2,8 @@
 // The game's answer to what happens on the road: a burst of particles and a sound when a
 // piece is knocked off (with a squash of the blob and a small camera shake), when a pickup
 // is caught, when a gate is passed cleanly and when one is passed with a loss; and a light
-// flash of the screen for each haptic pattern, where the device has nothing that vibrates.
+// glow along the screen's edges for each haptic pattern, where the device has nothing that
+// vibrates. With reduced motion there is no shake and no glow.
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ class Feedback : public engine::Component {
   float shakeAmplitude = 0.12f;  // camera shake at a hit, units
   float shakeSeconds = 0.3f;
   float pulseSeconds = 0.22f;
+  bool reducedMotion = false;
 
   // Connects to the game's events; call once the scene is built.
   void Connect();
@@ -36,12 +38,17 @@ class Feedback : public engine::Component {
   void Pickup(const engine::Vec3& where);
   void GatePassed(const engine::Vec3& where);
   void GateFailed(const engine::Vec3& where);
-  // The screen flash of a haptic pattern.
+  // The end of a level: confetti over the finish and the win sting, or the lose sting.
+  void Won(const engine::Vec3& where);
+  void Lost();
+  // A gate passed cleanly, with where its effect plays (after the burst and the chime).
+  engine::Event<engine::Vec3> onGatePassed;
+  // The edge glow of a haptic pattern.
   void Pulse(engine::HapticPattern pattern);
 
   // Counts of the effects played so far, for tests and reports.
   struct Counts {
-    int hits = 0, pickups = 0, gatesPassed = 0, gatesFailed = 0, pulses = 0;
+    int hits = 0, pickups = 0, gatesPassed = 0, gatesFailed = 0, pulses = 0, wins = 0, losses = 0;
   };
   const Counts& Played() const { return counts_; }
   float PulseAlpha() const { return pulseAlpha_; }
@@ -59,8 +66,9 @@ class Feedback : public engine::Component {
   engine::ParticleSystem* pickupBurst_ = nullptr;
   engine::ParticleSystem* gateBurst_ = nullptr;
   engine::ParticleSystem* failBurst_ = nullptr;
+  engine::ParticleSystem* finishBurst_ = nullptr;
   engine::AudioSource* audio_ = nullptr;
-  std::shared_ptr<engine::AudioClip> hitClip_, pickupClip_, gateClip_, failClip_;
+  std::shared_ptr<engine::AudioClip> hitClip_, pickupClip_, gateClip_, failClip_, winClip_, loseClip_;
   engine::Transform* surface_ = nullptr;
   float squashLeft_ = 0.f;
   float pulseAlpha_ = 0.f;
@@ -70,7 +78,7 @@ class Feedback : public engine::Component {
   Counts counts_;
 };
 
-// Haptics for a desktop: logs the pattern as the local client does and flashes the screen.
+// Haptics for a desktop: logs the pattern as the local client does and lights the screen's edges.
 class ScreenPulseHaptics : public engine::LocalHaptics {
  public:
   explicit ScreenPulseHaptics(Feedback* feedback) : feedback_(feedback) {}

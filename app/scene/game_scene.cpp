@@ -10,6 +10,11 @@
 #include "app/scene/feedback.h"
 #include "app/scene/grace_cue.h"
 #include "app/scene/hud_status.h"
+#include "app/scene/level_scoring.h"
+#include "app/scene/player_settings.h"
+#include "app/scene/shop.h"
+#include "app/scene/skill_feedback.h"
+#include "app/scene/speed_feel.h"
 #include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -17,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 #include "game/sdk.h"
 #include "level/generate_level.h"
@@ -49,6 +55,11 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   engine::EnsureServicesSystem(scene);
 
   GameScene game;
+  game.scoreRules.starMaxLosses = tuning.starMaxLosses;
+  game.scoreRules.starGateShare = tuning.starGateShare;
+  game.scoreRules.starPickupShare = tuning.starPickupShare;
+  game.scoreRules.coinsPerWin = tuning.coinsPerWin;
+  game.scoreRules.coinsPerStar = tuning.coinsPerStar;
   game.hud = std::make_unique<content::Hud>();
   content::Hud& hud = *game.hud;
 
@@ -56,6 +67,7 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   scene.CreateObject("Services")->AddComponent<SDK>();
   game.saveSystem = scene.CreateObject("SaveSystem")->AddComponent<SaveSystem>();
   game.saveSystem->ApplyKey(ResolveSaveKey());
+  game.progressStore = scene.CreateObject("ProgressStore")->AddComponent<ProgressStore>();
 
   Transform* road = Folder(scene, "Road");
   Transform* enemies = Folder(scene, "Obstacles");
@@ -161,4 +173,26 @@ void AttachGameFeedback(Scene& scene, GameScene& game) {
   grace->player = game.player;
   grace->material = game.player->playerMat;
   game.graceCue = grace;
+  game.speedFeel = scene.CreateObject("SpeedFeel")->AddComponent<SpeedFeel>();
+  game.speedFeel->player = game.player;
+  game.speedFeel->hudRoot = game.hud->pulse->transform().Parent();
+  game.scoring = scene.CreateObject("LevelScoring")->AddComponent<LevelScoring>();
+  game.scoring->game = &game;
+  game.scoring->rules = game.scoreRules;
+  game.scoring->Connect();
+  game.skill = scene.CreateObject("SkillFeedback")->AddComponent<SkillFeedback>();
+  game.skill->game = &game;
+  game.skill->Connect();
+  // The shop goes just under the haptic stand-in and the transition, which cover it.
+  engine::Transform* root = game.hud->pulse->transform().Parent();
+  const int under = game.hud->pulse->transform().SiblingIndex();
+  game.shop = scene.CreateObject("Shop")->AddComponent<Shop>();
+  game.shop->game = &game;
+  game.shop->ui = content::BuildShop(scene, root);
+  game.shop->ui.panel->transform().SetSiblingIndex(under);
+  game.shop->ui.open->transform().SetSiblingIndex(under);
+  game.shop->Connect();
+  game.settings = scene.CreateObject("PlayerSettings")->AddComponent<PlayerSettings>();
+  game.settings->game = &game;
+  game.settings->Connect();
 }

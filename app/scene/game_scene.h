@@ -8,8 +8,15 @@
 #include "app/tuning.h"
 #include "engine/core/event.h"
 #include "engine/core/scene.h"
+#include "game/level_score.h"
 
 class Feedback;
+class LevelScoring;
+class PlayerSettings;
+class Shop;
+class SkillFeedback;
+class SpeedFeel;
+class ProgressStore;
 class GraceCue;
 class GameLogic;
 class HudStatus;
@@ -22,6 +29,7 @@ struct GameScene {
   GenerateLevel* generateLevel = nullptr;
   Player* player = nullptr;
   SaveSystem* saveSystem = nullptr;
+  ProgressStore* progressStore = nullptr;
   std::unique_ptr<content::Hud> hud;
   // The running blob lost a piece (once for every piece, children of a lost slot included).
   std::shared_ptr<engine::Event<>> onPieceLost = std::make_shared<engine::Event<>>();
@@ -29,10 +37,17 @@ struct GameScene {
   std::shared_ptr<engine::Event<engine::Vec3, engine::Color>> onPieceHit =
       std::make_shared<engine::Event<engine::Vec3, engine::Color>>();
   content::CameraPlacement* camera = nullptr;
+  // How levels earn stars and coins (from the tuning).
+  ScoreRules scoreRules;
   // Made by AttachGameFeedback.
   HudStatus* hudStatus = nullptr;
   Feedback* feedback = nullptr;
   GraceCue* graceCue = nullptr;
+  LevelScoring* scoring = nullptr;
+  SpeedFeel* speedFeel = nullptr;
+  SkillFeedback* skill = nullptr;
+  Shop* shop = nullptr;
+  PlayerSettings* settings = nullptr;
 };
 
 // Builds the scene's objects and systems (physics, UI routing, animators, services).

@@ -6,11 +6,13 @@
 #include "engine/render/material.h"
 #include "player/player.h"
 
-void GraceCue::Start() {
+void GraceCue::Start() { Remember(); }
+
+void GraceCue::Remember() {
   if (!material) return;
   baseRim_ = material->GetColor("_RimColor", baseRim_);
   hadRimPower_ = material->HasFloat("_RimPower");
-  baseRimPower_ = material->GetFloat("_RimPower", 2.f);
+  baseRimPower_ = material->GetFloat("_RimPower", 2.5f);
 }
 
 void GraceCue::LateUpdate() {
@@ -22,6 +24,7 @@ void GraceCue::LateUpdate() {
       if (hadRimPower_) material->SetFloat("_RimPower", baseRimPower_);
     }
     strength_ = 0.f;
+    Remember();  // the look may change between contacts (a new skin)
     return;
   }
   // Pulses about four times a second, twice as fast in the last half second.

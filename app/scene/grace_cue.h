@@ -23,6 +23,7 @@ class GraceCue : public engine::Component {
   float Strength() const { return strength_; }
 
  private:
+  void Remember();
   engine::Color baseRim_{1.f, 1.f, 1.f, 1.f};
   float baseRimPower_ = 0.f;
   bool hadRimPower_ = false;

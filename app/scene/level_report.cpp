@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/scene/level_scoring.h"
+#include "app/scene/skill_feedback.h"
 #include "engine/core/scene.h"
 #include "game/game_logic.h"
+#include "game/progress_store.h"
 #include "game/save_system.h"
 #include "level/generate_level.h"
 #include "player/player.h"
@@ -51,6 +54,19 @@ void LevelReport::End(bool success) {
   current_.distance = player.followPoint.distance;
   current_.trackLength = player.interpolation ? player.interpolation->Length() : 0.f;
   if (shapeMeter) current_.blobShape = shapeMeter->figures;
+  // The scoring and the skill counts answered this end before the report (their handlers
+  // were connected first).
+  if (game->scoring && game->scoring->Scored()) {
+    current_.stars = game->scoring->LastScore().stars;
+    current_.coins = game->scoring->LastScore().coins;
+    current_.gates = game->scoring->LastOutcome().gates;
+    current_.pickupsPlaced = game->scoring->LastOutcome().pickupsPlaced;
+  }
+  if (game->skill) {
+    current_.perfectGates = game->skill->PerfectGates();
+    current_.nearMisses = game->skill->NearMisses();
+  }
+  current_.contacts = player.Contacts();
   current_.gatesEntered = 0;
   for (const auto& ref : game->generateLevel->GameEnemyFrame())
     if (const EnemyFrame* gate = ref.Get(); gate && !gate->isActive) ++current_.gatesEntered;
@@ -71,12 +87,20 @@ nlohmann::json LevelReport::ToJson() const {
                     {"gatesPassed", r.gatesPassed},
                     {"volume", r.volume},
                     {"distance", r.distance},
-                    {"trackLength", r.trackLength}};
+                    {"trackLength", r.trackLength},
+                    {"stars", r.stars},
+                    {"coins", r.coins},
+                    {"perfectGates", r.perfectGates},
+                    {"nearMisses", r.nearMisses},
+                    {"contacts", r.contacts},
+                    {"gates", r.gates},
+                    {"pickupsPlaced", r.pickupsPlaced}};
     if (r.blobShape) level["blobShape"] = r.blobShape->ToJson();
     list.push_back(std::move(level));
   }
   // False when a save of the progress wrote nothing during the run (an unwritable data folder).
-  const bool saved = !game || !game->saveSystem || game->saveSystem->SaveFailures() == 0;
+  const bool saved = !game || ((!game->saveSystem || game->saveSystem->SaveFailures() == 0) &&
+                               (!game->progressStore || game->progressStore->SaveFailures() == 0));
   return {{"levels", list}, {"saved", saved}};
 }
 

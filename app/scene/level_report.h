@@ -24,6 +24,15 @@ struct LevelRecord {
   float volume = 0.f;
   float distance = 0.f;
   float trackLength = 0.f;
+  // What the player earned and did: stars (0 for a lost level), coins, perfect gates, near
+  // misses, and the contacts that cost pieces.
+  int stars = 0;
+  int coins = 0;
+  int perfectGates = 0;
+  int nearMisses = 0;
+  int contacts = 0;
+  int gates = 0;          // gates on the road
+  int pickupsPlaced = 0;  // pickups on the road at the start
   // How much the blob read as one jelly over the level; only with a shape meter.
   std::optional<BlobShapeFigures> blobShape;
 };

@@ -210,6 +210,12 @@ bool AudioDevice::IsPlaying(int number) const {
   return false;
 }
 
+void AudioDevice::Stop(int number) {
+  if (number == 0) return;
+  for (Impl::Voice& v : impl_->voices)
+    if (v.number == number) alSourceStop(v.source);
+}
+
 void AudioDevice::StopAll() {
   for (Impl::Voice& v : impl_->voices) alSourceStop(v.source);
 }

@@ -29,6 +29,8 @@ class AudioDevice {
   int Play(const std::shared_ptr<const AudioClip>& clip, float volume = 1.f, float pitch = 1.f);
   // True while the voice is still sounding.
   bool IsPlaying(int voice) const;
+  // Silences that voice, if it still sounds.
+  void Stop(int voice);
   void StopAll();
 
   // Number of Play calls with a non-empty clip, heard or not.

@@ -16,6 +16,11 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& other, float vol
 
 bool AudioSource::IsPlaying() const { return voice_ != 0 && AudioDevice::Instance().IsPlaying(voice_); }
 
+void AudioSource::Stop() {
+  AudioDevice::Instance().Stop(voice_);
+  voice_ = 0;
+}
+
 void AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float gain) {
   if (!c) return;
   ++playCount_;

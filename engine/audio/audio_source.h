@@ -23,6 +23,8 @@ class AudioSource : public Component {
   void PlayOneShot(const std::shared_ptr<AudioClip>& other, float volumeScale = 1.f);
   // True while the last clip this source started is still sounding.
   bool IsPlaying() const;
+  // Silences the last clip this source started.
+  void Stop();
 
   // How many clips this source was asked to play, and the last one (heard or not).
   int PlayCount() const { return playCount_; }

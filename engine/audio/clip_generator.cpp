@@ -107,6 +107,28 @@ std::shared_ptr<AudioClip> Mix(const std::vector<std::shared_ptr<AudioClip>>& pa
   return clip;
 }
 
+std::shared_ptr<AudioClip> Sequence(const std::vector<Placed>& parts, float seconds) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = "sequence";
+  int rate = 0;
+  for (const Placed& p : parts)
+    if (p.clip) {
+      rate = p.clip->sampleRate;
+      break;
+    }
+  if (rate <= 0) return clip;
+  clip->sampleRate = rate;
+  clip->samples.assign(static_cast<size_t>(std::max(0.f, seconds) * static_cast<float>(rate)), 0.f);
+  for (const Placed& p : parts) {
+    if (!p.clip || p.clip->sampleRate != rate) continue;
+    const size_t start = static_cast<size_t>(std::max(0.f, p.at) * static_cast<float>(rate));
+    if (start + p.clip->samples.size() > clip->samples.size()) clip->samples.resize(start + p.clip->samples.size(), 0.f);
+    for (size_t i = 0; i < p.clip->samples.size(); ++i) clip->samples[start + i] += p.clip->samples[i];
+  }
+  for (float& s : clip->samples) s = std::clamp(s, -1.f, 1.f);
+  return clip;
+}
+
 std::shared_ptr<AudioClip> Click() {
   NoiseSpec noise;
   noise.seconds = 0.03f;

@@ -51,6 +51,15 @@ std::shared_ptr<AudioClip> Noise(const NoiseSpec& spec, int sampleRate = kSample
 // Clips of another sample rate than the first are left out.
 std::shared_ptr<AudioClip> Mix(const std::vector<std::shared_ptr<AudioClip>>& parts);
 
+// A part placed in time: the clip starts `at` seconds in.
+struct Placed {
+  float at = 0.f;
+  std::shared_ptr<AudioClip> clip;
+};
+// Lays the parts on one timeline (as long as the latest end, or `seconds` when that is longer)
+// and sums them, clipping to -1..1; parts of another sample rate than the first are left out.
+std::shared_ptr<AudioClip> Sequence(const std::vector<Placed>& parts, float seconds = 0.f);
+
 // Ready-made effects.
 std::shared_ptr<AudioClip> Click();  // a dry tick, about 30 ms
 std::shared_ptr<AudioClip> Thump();  // a low, falling hit, about 180 ms

@@ -98,6 +98,22 @@ struct UiSystem::Drawer {
   // Window pixels (origin bottom-left, y up) to ImGui's coordinates (origin top-left, y down).
   static ImVec2 Flip(const Vec2& p, float height) { return {p.x, height - p.y}; }
 
+  // Ten triangles from the centre: the star is not convex, but every point of it sees the centre.
+  static void DrawStar(ImDrawList& dl, ImVec2 topLeft, ImVec2 bottomRight, ImU32 color, float fill) {
+    const ImVec2 centre{(topLeft.x + bottomRight.x) * 0.5f, (topLeft.y + bottomRight.y) * 0.5f};
+    const float outer = 0.5f * std::min(bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    const float inner = outer * 0.45f;
+    ImVec2 points[10];
+    for (int i = 0; i < 10; ++i) {
+      const float angle = -1.5707963f + static_cast<float>(i) * 0.62831853f;
+      const float radius = i % 2 == 0 ? outer : inner;
+      points[i] = {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle) + outer * 0.06f};
+    }
+    dl.PushClipRect(topLeft, {topLeft.x + (bottomRight.x - topLeft.x) * fill, bottomRight.y}, true);
+    for (int i = 0; i < 10; ++i) dl.AddTriangleFilled(centre, points[i], points[(i + 1) % 10], color);
+    dl.PopClipRect();
+  }
+
   void DrawImage(ImDrawList& dl, const Image& image, const RectTransform& rect, float height) {
     Color c = image.EffectiveColor();
     if (const auto* button = image.gameObject().GetComponent<Button>(); button && button->IsPressed()) {
@@ -111,11 +127,26 @@ struct UiSystem::Drawer {
     if (r.size.x <= 0.f || r.size.y <= 0.f) return;
     const ImVec2 topLeft = Flip({r.min.x, r.Max().y}, height);
     const ImVec2 bottomRight = Flip({r.Max().x, r.min.y}, height);
+    if (image.shape == Image::Shape::Star) {
+      DrawStar(dl, topLeft, bottomRight, ToImColor(c), fill);
+      return;
+    }
     const float rounding = std::min(image.cornerRadius * rect.ScaleFactor(), 0.5f * std::min(r.size.x, r.size.y));
     // The fill cuts the rectangle from the left, so a rounded bar keeps its rounded left end.
     const ImVec2 clipMax{topLeft.x + r.size.x * fill, bottomRight.y};
     dl.PushClipRect(topLeft, clipMax, true);
-    dl.AddRectFilled(topLeft, bottomRight, ToImColor(c), rounding);
+    const float band = image.frameWidth * rect.ScaleFactor();
+    if (band > 0.f) {
+      // Four bands along the edges; the middle stays clear.
+      const float w = std::min(band, 0.5f * std::min(r.size.x, r.size.y));
+      const ImU32 col = ToImColor(c);
+      dl.AddRectFilled(topLeft, {bottomRight.x, topLeft.y + w}, col);
+      dl.AddRectFilled({topLeft.x, bottomRight.y - w}, bottomRight, col);
+      dl.AddRectFilled({topLeft.x, topLeft.y + w}, {topLeft.x + w, bottomRight.y - w}, col);
+      dl.AddRectFilled({bottomRight.x - w, topLeft.y + w}, {bottomRight.x, bottomRight.y - w}, col);
+    } else {
+      dl.AddRectFilled(topLeft, bottomRight, ToImColor(c), rounding);
+    }
     dl.PopClipRect();
   }
 

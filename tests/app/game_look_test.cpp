@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -12,11 +13,14 @@
 #include "app/scene/feedback.h"
 #include "app/scene/game_scene.h"
 #include "app/scene/hud_status.h"
+#include "app/scene/human_player.h"
+#include "app/scene/shop.h"
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
 #include "engine/render/app_runner.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/ui/rect_transform.h"
@@ -24,6 +28,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_logic.h"
+#include "game/save_system.h"
 #include "level/enemy_frame.h"
 #include "player/player.h"
 
@@ -120,6 +125,9 @@ class GameLook : public ::testing::Test {
   // not read), measured; returns how many were.
   int ExpectReadableTexts(const char* state, const engine::GameObject* under = nullptr) {
     const engine::PixelImage img = runner_->renderer()->ReadWindow();
+    // JELLYRUN_LOOK_DIR keeps each measured frame as a picture, to look at by eye.
+    if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR"))
+      runner_->renderer()->SaveScreenshot(std::string(keep) + "/" + state + ".png");
     int seen = 0;
     for (const auto& object : scene_.Objects()) {
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
@@ -159,12 +167,23 @@ TEST_F(GameLook, EveryTextReadsAtFourAndAHalfToOneInEveryState) {
   EXPECT_GT(game_.player->followPoint.distance, at);
 
   game_.player->onEndLevel.Invoke(true);
-  RunFor(0.6);
+  RunFor(1.5);  // the stars lit and the coins counted
   EXPECT_NE(game_.hud->successStats->text.find("Gates passed"), std::string::npos);
   EXPECT_GE(ExpectReadableTexts("success card", &game_.hud->successStats->transform().Parent()->gameObject()), 4);
   game_.player->onEndLevel.Invoke(false);
   RunFor(0.6);
   EXPECT_GE(ExpectReadableTexts("failure card", &game_.hud->failureStats->transform().Parent()->gameObject()), 4);
+}
+
+// The shop over the start screen: every name, price and caption reads on its card.
+TEST_F(GameLook, TheShopReadsOnTheStartScreen) {
+  Open();
+  RunFor(1.0);
+  SaveSystem::ins->save.money = 130;
+  game_.shop->Open();
+  game_.shop->Choose(1);  // bought: its row shows it is worn
+  RunFor(0.3);
+  EXPECT_GE(ExpectReadableTexts("shop", game_.shop->ui.panel), 14);  // title, wallet, 6 rows of two, done
 }
 
 // Restart from the pause overlay: the level ends for the analytics, a fresh road of the same
@@ -291,3 +310,22 @@ TEST_F(GameLook, GatePreviewMissShowsWithoutColour) {
 }
 
 }  // namespace
+
+// After a hit the blob's rim glows gold for as long as further hits cost nothing, then it is
+// as it was.
+TEST_F(GameLook, TheGraceTimeGlowsOnTheBlob) {
+  Open();
+  scene_.CreateObject("Passive")->AddComponent<PassivePlayer>()->game = &game_;
+  RunFor(1.0);
+  const engine::Material& surface = *game_.player->playerMat;
+  const engine::Color rest = surface.GetColor("_RimColor");
+  for (int frame = 0; frame < 60 * 20 && !game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());
+  ASSERT_TRUE(game_.player->InGrace()) << "the passive blob was never hit";
+  ASSERT_TRUE(runner_->Frame());
+  if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR")) runner_->renderer()->SaveScreenshot(std::string(keep) + "/grace.png");
+  const engine::Color glow = surface.GetColor("_RimColor");
+  EXPECT_LT(glow.b, rest.b - 0.3f) << "the rim is not gold during the grace time";
+  for (int frame = 0; frame < 120 && game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());
+  ASSERT_TRUE(runner_->Frame());
+  if (!game_.player->InGrace()) EXPECT_FLOAT_EQ(surface.GetColor("_RimColor").b, rest.b);
+}

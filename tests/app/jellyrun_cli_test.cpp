@@ -124,11 +124,11 @@ TEST_F(JellyrunCli, PlayerModelsPlayTheChosenLevel) {
     SCOPED_TRACE(model);
     const std::string report = Path(std::string(model) + ".json");
     const RunResult run = RunJellyrun(std::string("--headless --no-render --autoplay ") + model +
-                                      " --level 3 --levels 1 --seed 2 --data-dir " + Path(model) + " --report " + report);
+                                      " --level 5 --levels 1 --seed 2 --data-dir " + Path(model) + " --report " + report);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const nlohmann::json levels = ReadJson(report)["levels"];
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(levels[0]["level"], 3);
+    EXPECT_EQ(levels[0]["level"], 5);
     if (std::string(model) == "passive") {
       EXPECT_EQ(levels[0]["result"], "fail") << levels.dump(2);
       EXPECT_GE(levels[0]["firstLossSeconds"].get<double>(), 3.0) << levels.dump(2);

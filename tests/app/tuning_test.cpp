@@ -22,8 +22,8 @@ namespace {
 
 using namespace tuning_place;
 
-// A value other than `v`, of its type.
-float Other(float v) { return v + 0.5f; }
+// A value other than `v`, of its type (a share above one half goes down, so it stays a share).
+float Other(float v) { return v > 0.5f ? v * 0.5f : v + 0.5f; }
 int Other(int v) { return v + 1; }
 bool Other(bool v) { return !v; }
 
@@ -110,7 +110,7 @@ TEST(Tuning, RefusesBadInputWithAMessageNamingTheCause) {
       {R"({"maxHorizontalOffset": 0})", "\"maxHorizontalOffset\" must be from 0.5 to 5"},
       {R"({"horizontalSpeed": 1e30})", "\"horizontalSpeed\" must be from 0.5 to 100"},
       {R"({"gateSpacingStart": 0})", "\"gateSpacingStart\" must be from 2 to 100"},
-      {R"({"enemySpacingEnd": 0.0001})", "\"enemySpacingEnd\" must be from 0.5 to 10"},
+      {R"({"enemySpacingEnd": 0.0001})", "\"enemySpacingEnd\" must be from 0.4 to 10"},
       {R"({"downhillDrop": 1e30})", "\"downhillDrop\" must be from 0 to 10"},
       {R"({"distanceCamera": 2147483647})", "\"distanceCamera\" must be from 1 to 30"},
       {R"({"rampLevels": 0})", "\"rampLevels\" must be from 1 to 1000000"},

@@ -106,3 +106,21 @@ TEST(ClipGenerator, NoiseIsSeededAndMixClipsTheSum) {
 }
 
 }  // namespace
+
+TEST(ClipGenerator, ASequencePlacesEachPartAtItsTime) {
+  auto a = std::make_shared<engine::AudioClip>();
+  a->sampleRate = 100;
+  a->samples = {0.5f, 0.5f};
+  auto b = std::make_shared<engine::AudioClip>();
+  b->sampleRate = 100;
+  b->samples = {0.75f};
+  const auto seq = engine::clips::Sequence({{0.f, a}, {0.01f, b}, {0.05f, a}}, 0.1f);
+  ASSERT_EQ(seq->samples.size(), 10u);  // the given length, longer than the parts
+  EXPECT_EQ(seq->samples[0], 0.5f);
+  EXPECT_EQ(seq->samples[1], 1.f);  // 0.5 + 0.75, clipped
+  EXPECT_EQ(seq->samples[2], 0.f);
+  EXPECT_EQ(seq->samples[5], 0.5f);
+  EXPECT_EQ(seq->samples[9], 0.f);
+  EXPECT_EQ(engine::clips::Sequence({{0.2f, a}})->samples.size(), 22u);  // up to the latest end
+  EXPECT_TRUE(engine::clips::Sequence({})->samples.empty());
+}
