@@ -68,10 +68,12 @@ engine::Template<RoadSegment> FinishTemplate(const PieceSpec& spec, const RoadSt
   constexpr float kBarHeight = 0.8f, kBarDepth = 0.7f, kBarOverhang = 0.2f;
   auto post = engine::MakeBox({kPostWidth, kPostHeight, kPostWidth});
   auto beam = engine::MakeBox({style.width + 2.f * (kPostWidth + kBarOverhang), kBarHeight, kBarDepth});
-  // The line: two rows of squares, white and ink, across the road.
-  constexpr int kSquares = 10;
+  // The line: a white stripe of two rows of squares with every other square in ink, so the
+  // checker takes few draws.
+  constexpr int kSquares = 6;
   const float square = style.width / static_cast<float>(kSquares);
-  auto tile = engine::MakeBox({square, 0.04f, square});
+  auto stripe = engine::MakeBox({style.width, 0.04f, 2.f * square});
+  auto tile = engine::MakeBox({square, 0.05f, square});
   return [=](Scene& scene) {
     RoadSegment* segment = base(scene);
     Transform* model = segment->transform().GetChild(0);
@@ -85,14 +87,14 @@ engine::Template<RoadSegment> FinishTemplate(const PieceSpec& spec, const RoadSt
     // The posts end inside the crossbar, at its middle.
     auto* top = AddVisual(scene, model, "ArchTop", beam, kRoadShader, Color{1.f, 0.85f, 0.35f, 1.f});
     top->transform().SetLocalPosition({0.f, kPostHeight, z});
-    for (auto* mr : {l, r, top}) segment->segmentMr.push_back(mr);
+    auto* line = AddVisual(scene, model, "FinishLine", stripe, kRoadShader, Color{1.f, 1.f, 1.f, 1.f});
+    line->transform().SetLocalPosition({0.f, 0.02f, z});
+    for (auto* mr : {l, r, top, line}) segment->segmentMr.push_back(mr);
     for (int row = 0; row < 2; ++row)
-      for (int i = 0; i < kSquares; ++i) {
-        const bool light = (i + row) % 2 == 0;
-        auto* cell = AddVisual(scene, model, "FinishLine", tile, kRoadShader,
-                               light ? Color{1.f, 1.f, 1.f, 1.f} : Color{0.30f, 0.18f, 0.42f, 1.f});
+      for (int i = row; i < kSquares; i += 2) {
+        auto* cell = AddVisual(scene, model, "FinishLine", tile, kRoadShader, Color{0.30f, 0.18f, 0.42f, 1.f});
         cell->transform().SetLocalPosition(
-            {-0.5f * style.width + square * (static_cast<float>(i) + 0.5f), 0.02f, z + square * (static_cast<float>(row) - 0.5f)});
+            {-0.5f * style.width + square * (static_cast<float>(i) + 0.5f), 0.025f, z + square * (static_cast<float>(row) - 0.5f)});
         segment->segmentMr.push_back(cell);
       }
 
