@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
                  "persistent data folder (save file, analytics log); one game at a time may use a folder")
       ->check(engine::cli::NotBlank());
   cli.add_option("--report", o.report, "write a JSON report of every ended level to this file");
-  auto* shot = cli.add_option("--screenshot", o.app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
+  auto* shot =
+      cli.add_option("--screenshot", o.app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
   cli.add_option("--at", o.at, "game time of the screenshot in seconds")
       ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
       ->needs(shot);
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
   const bool bounded = o.app.maxFrames > 0 || o.levels > 0 || !o.app.screenshotPath.empty();
   if (o.app.headless && !bounded) {
     o.app.maxFrames = kDefaultHeadlessFrames;
-    std::fprintf(stderr, "jellyrun: no --frames, --levels or --screenshot given: the headless run stops after %ld frames\n",
+    std::fprintf(stderr,
+                 "jellyrun: no --frames, --levels or --screenshot given: the headless run stops after %ld frames\n",
                  kDefaultHeadlessFrames);
   }
 
@@ -154,14 +156,9 @@ int main(int argc, char** argv) {
   engine::FolderLock folderLock;
   std::string lockError;
   switch (folderLock.Acquire(engine::DataFolder::Path(), lockError)) {
-    case engine::FolderLock::Outcome::kHeld:
-      break;
-    case engine::FolderLock::Outcome::kBusy:
-      std::fprintf(stderr, "jellyrun: %s\n", lockError.c_str());
-      return 1;
-    case engine::FolderLock::Outcome::kUnavailable:
-      engine::LogError("{}", lockError);
-      break;
+    case engine::FolderLock::Outcome::kHeld: break;
+    case engine::FolderLock::Outcome::kBusy: std::fprintf(stderr, "jellyrun: %s\n", lockError.c_str()); return 1;
+    case engine::FolderLock::Outcome::kUnavailable: engine::LogError("{}", lockError); break;
   }
   SeedFromOptions(o.game);
 
@@ -207,9 +204,8 @@ int main(int argc, char** argv) {
   } else if (o.autoplay) {
     scene.CreateObject("Autopilot")->AddComponent<Autopilot>()->game = &game;
   }
-  runner.rendererReady.Add([&scene](engine::Renderer& renderer) {
-    scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
-  });
+  runner.rendererReady.Add(
+      [&scene](engine::Renderer& renderer) { scene.GetSystem<engine::UiSystem>()->AttachTo(renderer); });
   runner.focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
   scene.CreateObject("StopOnSignal")->AddComponent<StopOnSignal>()->stop = [&runner] { runner.RequestStop(); };
   InstallStopSignals();

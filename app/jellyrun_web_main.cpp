@@ -60,34 +60,34 @@ GameOptions gameOptions;
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
   console.error("Jelly Run: " + text);
-  if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
+  if (typeof Module.jellyrunFailed == = "function") Module.jellyrunFailed(text);
 });
 
 // The autopilot's finger goes to the page's Module.jellyrunCoachSink (the browser test's),
 // which turns each move into a touch event on the canvas.
 EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
-  if (typeof Module.jellyrunCoachSink === "function") Module.jellyrunCoachSink(phase, x, y);
+  if (typeof Module.jellyrunCoachSink == = "function") Module.jellyrunCoachSink(phase, x, y);
 });
 
 // The page keeps its splash up until the game has drawn a frame.
 EM_JS(void, FirstFrameToPage, (), {
-  if (typeof Module.jellyrunFirstFrame === "function") Module.jellyrunFirstFrame();
+  if (typeof Module.jellyrunFirstFrame == = "function") Module.jellyrunFirstFrame();
 });
 
 // Wakes the audio output's context of the browser (made suspended outside a touch), and
 // plays one silent sample through it: some phones let sound start only that way, inside the
 // handler of a touch's end. True once it runs.
 EM_JS(int, ResumeAudioContexts, (), {
-  if (typeof AL === "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
+  if (typeof AL == = "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
   var ctx = AL.currentCtx.audioCtx;
-  if (ctx.state !== "running") {
+  if (ctx.state != = "running") {
     ctx.resume();
     var silence = ctx.createBufferSource();
     silence.buffer = ctx.createBuffer(1, 1, 22050);
     silence.connect(ctx.destination);
     silence.start(0);
   }
-  return ctx.state === "running" ? 1 : 0;
+  return ctx.state == = "running" ? 1 : 0;
 });
 
 // The rectangles (framebuffer pixels) of the buttons shown now that do something when pressed.
@@ -119,7 +119,8 @@ void Frame() {
 void Start(bool persistent) {
   engine::DataFolder::Set(kDataFolder);
   if (persistent) engine::SetFileWrittenHook(engine::PersistFolder);
-  engine::Services::Get().SetHaptics(std::make_unique<SwitchedHaptics>(std::make_unique<engine::WebHaptics>(), VibrationOn));
+  engine::Services::Get().SetHaptics(
+      std::make_unique<SwitchedHaptics>(std::make_unique<engine::WebHaptics>(), VibrationOn));
 
   page = new Page;
   engine::Scene& scene = page->scene;
@@ -137,7 +138,8 @@ void Start(bool persistent) {
     page->game.hud->fpsText->gameObject().SetActive(gameOptions.showFps);
     // The system's wish for less motion holds for the session.
     page->game.settings->systemReducedMotion =
-        emscripten_run_script_int("window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0") != 0;
+        emscripten_run_script_int(
+            "window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0") != 0;
   } catch (const engine::Error& e) {
     ReportToPage(e.what());
     return;
@@ -147,9 +149,8 @@ void Start(bool persistent) {
   options.width = scene.screen.width;
   options.height = scene.screen.height;
   page->runner = std::make_unique<engine::AppRunner>(scene, options);
-  page->runner->rendererReady.Add([&scene](engine::Renderer& renderer) {
-    scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
-  });
+  page->runner->rendererReady.Add(
+      [&scene](engine::Renderer& renderer) { scene.GetSystem<engine::UiSystem>()->AttachTo(renderer); });
   page->runner->focusChanged.Add([](bool focused) { engine::OnWindowFocusChanged(focused); });
   if (!page->runner->Open()) {
     ReportToPage(page->runner->Error().c_str());

@@ -57,8 +57,9 @@ int Show(const std::string& dataDir, std::ostream& out, std::ostream& err) {
 int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App cli{"Support commands for the progress record", "jellyrun save"};
   cli.require_subcommand(1);
-  cli.footer("Exit codes: 0 shown, 1 no save file (or no data folder), 2 a refused command line, 3 a malformed key "
-             "setting, 4 a damaged save file.");
+  cli.footer(
+      "Exit codes: 0 shown, 1 no save file (or no data folder), 2 a refused command line, 3 a malformed key "
+      "setting, 4 a damaged save file.");
   std::string dataDir;
   const char* dataDirHelp = "the persistent data folder (default: $XDG_DATA_HOME/jellyrun)";
   cli.add_option("--data-dir", dataDir, dataDirHelp)->check(engine::cli::NotBlank());

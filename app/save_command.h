@@ -1,6 +1,6 @@
 #pragma once
-// The support command `jellyrun [--data-dir DIR] save [--data-dir DIR] show [--data-dir DIR]`: prints the decoded progress
-// record as one JSON line, {"level":N,"money":M}. It only reads the save file.
+// The support command `jellyrun [--data-dir DIR] save [--data-dir DIR] show [--data-dir DIR]`: prints the decoded
+// progress record as one JSON line, {"level":N,"money":M}. It only reads the save file.
 //
 // Exit codes: 0 shown; 1 no save file; 2 the file cannot be read or decoded; 3 a malformed
 // key setting; 64 a usage error. Each failure writes a one-line reason (never the key) to `err`.

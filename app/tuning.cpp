@@ -49,9 +49,7 @@ struct Bounds {
   bool lowIncluded = true;
   bool highIncluded = true;
 
-  bool Holds(double v) const {
-    return (lowIncluded ? v >= low : v > low) && (highIncluded ? v <= high : v < high);
-  }
+  bool Holds(double v) const { return (lowIncluded ? v >= low : v > low) && (highIncluded ? v <= high : v < high); }
   std::string Words() const {
     const bool hasLow = std::isfinite(low), hasHigh = std::isfinite(high);
     const std::string lo = Short(low), hi = Short(high);
@@ -71,8 +69,12 @@ struct Bounds {
 };
 
 [[maybe_unused]] constexpr Bounds Any() { return {}; }
-[[maybe_unused]] constexpr Bounds Above(double low) { return {low, std::numeric_limits<double>::infinity(), false, true}; }
-[[maybe_unused]] constexpr Bounds AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), true, true}; }
+[[maybe_unused]] constexpr Bounds Above(double low) {
+  return {low, std::numeric_limits<double>::infinity(), false, true};
+}
+[[maybe_unused]] constexpr Bounds AtLeast(double low) {
+  return {low, std::numeric_limits<double>::infinity(), true, true};
+}
 [[maybe_unused]] constexpr Bounds AboveUpTo(double low, double high) { return {low, high, false, true}; }
 [[maybe_unused]] constexpr Bounds Between(double low, double high) { return {low, high, true, true}; }
 
@@ -102,8 +104,8 @@ void CheckOrdered(const Tuning& t) {
                {"minCountJelly", t.minCountJelly, "maxCountJelly", t.maxCountJelly}};
   for (const auto& p : pairs)
     if (p.leastValue > p.mostValue)
-      throw engine::Error(fmt::format("tuning: \"{}\" ({}) must not be more than \"{}\" ({})", p.least,
-                                      p.leastValue, p.most, p.mostValue));
+      throw engine::Error(fmt::format("tuning: \"{}\" ({}) must not be more than \"{}\" ({})", p.least, p.leastValue,
+                                      p.most, p.mostValue));
 }
 
 std::string KnownNames() {
@@ -128,8 +130,7 @@ void Tuning::Apply(const nlohmann::json& json) {
     }
     const Bounds& bounds = it->second.bounds;
     if (!value.is_boolean() && !bounds.Holds(value.get<double>()))
-      throw engine::Error(
-          fmt::format("tuning: \"{}\" must be {} (got {})", name, bounds.Words(), value.get<double>()));
+      throw engine::Error(fmt::format("tuning: \"{}\" must be {} (got {})", name, bounds.Words(), value.get<double>()));
   }
   CheckOrdered(applied);
   *this = applied;

@@ -48,9 +48,9 @@ void BM_CreateImplicitSurfaceMesh(benchmark::State& state, const std::string& na
   SampleMetaballScenarioField(s, positions, power);
   std::shared_ptr<engine::Mesh> mesh;
   for (auto _ : state) {
-    mesh = builder.CreateImplicitSurfaceMesh(n[0], n[1], n[2], positions, power, false, s.threshold,
-                                             engine::Vec3(1.f, 0.f, 0.f), engine::Vec3(0.f, 1.f, 0.f),
-                                             engine::Vec3(0.f));
+    mesh =
+        builder.CreateImplicitSurfaceMesh(n[0], n[1], n[2], positions, power, false, s.threshold,
+                                          engine::Vec3(1.f, 0.f, 0.f), engine::Vec3(0.f, 1.f, 0.f), engine::Vec3(0.f));
     benchmark::DoNotOptimize(mesh.get());
   }
   state.counters["vertices"] = static_cast<double>(mesh->vertices.size());

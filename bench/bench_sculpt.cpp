@@ -58,8 +58,8 @@ void BM_StrokeTestOverWholeGrid(benchmark::State& state) {
       const engine::Vec3 p(m * engine::Vec4(s._positionMap[k], 1.f));
       const float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
       if (d >= 0.6f) continue;
-      s._powerMap[k] = std::clamp(s._powerMap[k] - std::clamp((0.6f - d) / 0.2f, 0.f, 1.f), 0.f, 1.f) *
-                       s._powerMapMask[k];
+      s._powerMap[k] =
+          std::clamp(s._powerMap[k] - std::clamp((0.6f - d) / 0.2f, 0.f, 1.f), 0.f, 1.f) * s._powerMapMask[k];
     }
     benchmark::DoNotOptimize(s._powerMap.data());
   }

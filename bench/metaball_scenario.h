@@ -117,7 +117,8 @@ inline void SampleMetaballScenarioField(const MetaballScenario& s, std::vector<e
   for (const MetaballPointInfo& b : s.balls) {
     int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-      lo[a] = std::max(0, half[a] + static_cast<int>(std::floor((b.center[a] - s.box.center[a] - b.radius) / s.cellSize)));
+      lo[a] =
+          std::max(0, half[a] + static_cast<int>(std::floor((b.center[a] - s.box.center[a] - b.radius) / s.cellSize)));
       hi[a] = std::min(res[a] - 1,
                        half[a] + static_cast<int>(std::ceil((b.center[a] - s.box.center[a] + b.radius) / s.cellSize)));
     }

@@ -29,7 +29,8 @@ int RunDemoProgram(DemoProgram& program, int argc, char** argv) {
   cli.add_flag("--headless", app.headless, "run without a window (offscreen rendering)");
   cli.add_flag("--demo", demo, "walk, turn and fire on a script instead of taking the keys and mouse");
   cli.add_option("--frames", app.maxFrames, "stop after this many frames")->check(CLI::NonNegativeNumber);
-  auto* shot = cli.add_option("--screenshot", app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
+  auto* shot =
+      cli.add_option("--screenshot", app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
   cli.add_option("--at", at, "game time of the screenshot in seconds")
       ->check(engine::cli::FiniteRange(0, engine::kLatestScreenshotAt))
       ->needs(shot);
@@ -70,9 +71,8 @@ int RunDemoProgram(DemoProgram& program, int argc, char** argv) {
   hud->keys = program.keys;
   hud->status = program.status;
   hud->onQuit = [&runner] { runner.RequestStop(); };
-  runner.rendererReady.Add([&scene](engine::Renderer& renderer) {
-    scene.GetSystem<engine::UiSystem>()->AttachTo(renderer);
-  });
+  runner.rendererReady.Add(
+      [&scene](engine::Renderer& renderer) { scene.GetSystem<engine::UiSystem>()->AttachTo(renderer); });
   const int code = runner.Run();
   if (code == 0)
     std::printf("%s: ran %ld frames, game time %.2f s; surface vertices %zu at the start, %zu at the end\n",

@@ -58,7 +58,8 @@ DungeonScene BuildDungeonScene(engine::Scene& scene) {
         for (int level = 0; level < 3; ++level)
           AddNode(scene, &room->transform(), {x, 0.f + kStep * static_cast<float>(level), z}, wall);
     }
-  for (const Vec3 base : {Vec3(-2.6f, 0.f, -2.6f), Vec3(2.6f, 0.f, -2.6f), Vec3(-2.6f, 0.f, 2.6f), Vec3(2.6f, 0.f, 2.6f)})
+  for (const Vec3 base :
+       {Vec3(-2.6f, 0.f, -2.6f), Vec3(2.6f, 0.f, -2.6f), Vec3(-2.6f, 0.f, 2.6f), Vec3(2.6f, 0.f, 2.6f)})
     for (int level = 0; level < 3; ++level) {
       engine::GameObject* o = scene.CreateObject("Pillar", &room->transform());
       o->transform().SetLocalPosition(base + Vec3(0.f, 0.9f * static_cast<float>(level), 0.f));
@@ -104,8 +105,8 @@ DemoScript DungeonDemoScript() {
   DemoScript s;
   s.holds = {{Key::W, 0.2, 1.4}, {Key::D, 2.6, 3.2}, {Key::W, 4.6, 5.4}, {Key::S, 6.5, 7.0}};
   s.sweeps = {{1.6, 2.4, {-160.f, 0.f}}, {3.4, 4.0, {260.f, -40.f}}, {5.6, 6.2, {-200.f, 60.f}}};
-  s.presses = {{Key::Space, 1.5}, {Key::Space, 2.5}, {Key::Space, 3.3}, {Key::Space, 4.2},
-               {Key::Space, 5.5}, {Key::Space, 6.4}};
+  s.presses = {{Key::Space, 1.5}, {Key::Space, 2.5}, {Key::Space, 3.3},
+               {Key::Space, 4.2}, {Key::Space, 5.5}, {Key::Space, 6.4}};
   s.length = 7.0;
   return s;
 }

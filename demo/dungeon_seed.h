@@ -12,7 +12,7 @@
 class DungeonSeed : public MetaballSeedBase {
  public:
   engine::MeshFilter* meshFilter = nullptr;  // the holder on this object when unset
-  std::vector<MetaballNode*> metaballs;       // the nodes of the last build, in scene order
+  std::vector<MetaballNode*> metaballs;      // the nodes of the last build, in scene order
 
   bool IsTreeShape() const override { return false; }
   std::shared_ptr<engine::Mesh> Mesh() const override;

@@ -6,9 +6,8 @@
 #include "engine/core/transform.h"
 
 void OrbitalMove::Start() {
-  const engine::Vec3 w = std::abs(glm::dot(Axis, engine::kRight)) > std::abs(glm::dot(Axis, engine::kUp))
-                             ? engine::kUp
-                             : engine::kRight;
+  const engine::Vec3 w =
+      std::abs(glm::dot(Axis, engine::kRight)) > std::abs(glm::dot(Axis, engine::kUp)) ? engine::kUp : engine::kRight;
   _StartPosition = engine::Normalized(glm::cross(Axis, w)) * Radius;
 }
 

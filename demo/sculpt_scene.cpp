@@ -136,7 +136,7 @@ DemoScript SculptDemoScript() {
   DemoScript s;
   s.holds = {{Key::W, 0.2, 1.0}, {Key::A, 3.0, 3.5}, {Key::W, 5.2, 5.8}};
   s.sweeps = {{1.1, 1.5, {-120.f, 0.f}}, {2.6, 3.0, {300.f, 30.f}}, {4.4, 4.8, {-150.f, -20.f}}};
-  s.presses = {{Key::Space, 1.6}, {Key::Space, 2.0}, {Key::Space, 2.4}, {Key::LeftShift, 3.6},
+  s.presses = {{Key::Space, 1.6}, {Key::Space, 2.0}, {Key::Space, 2.4},      {Key::LeftShift, 3.6},
                {Key::Space, 4.0}, {Key::Space, 5.0}, {Key::RightShift, 6.0}, {Key::Space, 6.3}};
   s.length = 7.0;
   return s;

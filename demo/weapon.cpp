@@ -30,10 +30,10 @@ void SphereGun::DoShoot(DungeonControl2& dungeon, const engine::Vec3& /*from*/, 
 void TunnelGun::DoShoot(DungeonControl2& dungeon, const engine::Vec3& from, const engine::Vec3& to) {
   if (weaponBody) {
     weaponBody->transform().SetPosition(from);
-    if (glm::length(to - from) > 1e-6f) weaponBody->transform().SetRotation(engine::LookRotation(to - from, engine::kUp));
+    if (glm::length(to - from) > 1e-6f)
+      weaponBody->transform().SetRotation(engine::LookRotation(to - from, engine::kUp));
   }
   if (brush) dungeon.Attack(*brush);
   SpawnEffect(scene(), hitPS, to, kIdentity);
-  if (weaponBody)
-    SpawnEffect(scene(), shootPS, weaponBody->transform().Position(), weaponBody->transform().Rotation());
+  if (weaponBody) SpawnEffect(scene(), shootPS, weaponBody->transform().Position(), weaponBody->transform().Rotation());
 }

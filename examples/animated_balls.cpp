@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     }
     std::shared_ptr<jelly::Mesh> mesh;
     const auto start = std::chrono::steady_clock::now();
-    const auto refusal = builder.CreateMesh(balls, 0.15f, 0.06f, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 0.f}, mesh);
+    const auto refusal =
+        builder.CreateMesh(balls, 0.15f, 0.06f, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 0.f}, mesh);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (refusal) {
       std::fprintf(stderr, "animated_balls: %s\n", refusal->c_str());

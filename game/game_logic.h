@@ -21,8 +21,8 @@ class Player;
 class GameLogic : public engine::Component {
  public:
   // Set by the scene.
-  engine::Animator* menuAnim = nullptr;     // triggers "Game", "Success", "Failure"
-  engine::Text* levelText = nullptr;        // shows "Level N"
+  engine::Animator* menuAnim = nullptr;  // triggers "Game", "Success", "Failure"
+  engine::Text* levelText = nullptr;     // shows "Level N"
   ::GenerateLevel* generateLevel = nullptr;
   Player* player = nullptr;
   engine::Animator* transition1 = nullptr;  // trigger "Play"

@@ -28,13 +28,14 @@ LevelScore ScoreLevel(const LevelOutcome& o, const ScoreRules& rules) {
 
 std::array<std::string, 3> StarRuleTexts(const ScoreRules& rules) {
   auto percent = [](float share) { return static_cast<int>(std::lround(share * 100.f)); };
-  const std::string keep = rules.starMaxLosses <= 0 ? std::string("Lose no piece")
-                           : rules.starMaxLosses == 1
-                               ? std::string("Lose at most 1 piece")
-                               : fmt::format("Lose at most {} pieces", rules.starMaxLosses);
-  const std::string gates =
-      percent(rules.starGateShare) >= 100 ? std::string("Every gate clean") : fmt::format("{}% of gates clean", percent(rules.starGateShare));
-  const std::string pickups = percent(rules.starPickupShare) >= 100 ? std::string("every pickup")
-                                                                    : fmt::format("{}% of pickups", percent(rules.starPickupShare));
+  const std::string keep = rules.starMaxLosses <= 0   ? std::string("Lose no piece")
+                           : rules.starMaxLosses == 1 ? std::string("Lose at most 1 piece")
+                                                      : fmt::format("Lose at most {} pieces", rules.starMaxLosses);
+  const std::string gates = percent(rules.starGateShare) >= 100
+                                ? std::string("Every gate clean")
+                                : fmt::format("{}% of gates clean", percent(rules.starGateShare));
+  const std::string pickups = percent(rules.starPickupShare) >= 100
+                                  ? std::string("every pickup")
+                                  : fmt::format("{}% of pickups", percent(rules.starPickupShare));
   return {"Reach the finish", keep, gates + ", " + pickups};
 }

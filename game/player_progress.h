@@ -10,7 +10,7 @@
 #include "game/save_codec.h"
 
 struct PlayerProgress {
-  std::map<int, int> stars;  // level number (1 or more) -> best stars, 1 to 3
+  std::map<int, int> stars;        // level number (1 or more) -> best stars, 1 to 3
   std::vector<std::string> skins;  // owned, in order of purchase; the free skin is always owned
   std::string skin;                // chosen; one of `skins`, or empty for the free skin
   bool sound = true;

@@ -27,9 +27,10 @@ void ProgressStore::Start() {
   switch (file_->Load([&](const std::string& text) { loaded = progresscodec::ParseProgress(text); }, reason)) {
     case engine::RecordFile::Loaded::kMissing: return;
     case engine::RecordFile::Loaded::kDamaged:
-      engine::LogError("ProgressStore: {}; stars and skins start afresh, and the file is kept aside as {}-<time> at "
-                       "the next save",
-                       reason, file_->KeptAsidePrefix());
+      engine::LogError(
+          "ProgressStore: {}; stars and skins start afresh, and the file is kept aside as {}-<time> at "
+          "the next save",
+          reason, file_->KeptAsidePrefix());
       return;
     case engine::RecordFile::Loaded::kRecord: progress = loaded; return;
   }

@@ -68,8 +68,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 int32_t Int32Member(const nlohmann::json& obj, const char* name, int64_t lowest, int64_t highest) {
   const auto it = obj.find(name);
   if (it == obj.end()) throw SaveFormatError(fmt::format("bad record: \"{}\" is missing", name));
-  if (!it->is_number_integer())
-    throw SaveFormatError(fmt::format("bad record: \"{}\" is not an integer", name));
+  if (!it->is_number_integer()) throw SaveFormatError(fmt::format("bad record: \"{}\" is not an integer", name));
   const bool inRange = it->is_number_unsigned()
                            ? it->get<uint64_t>() >= static_cast<uint64_t>(std::max<int64_t>(lowest, 0)) &&
                                  it->get<uint64_t>() <= static_cast<uint64_t>(highest)
@@ -106,11 +105,16 @@ Bytes ToUtf16Le(const std::string& utf8) {
     const auto c = static_cast<uint8_t>(utf8[i]);
     uint32_t cp = 0;
     size_t len = 1;
-    if (c < 0x80) cp = c;
-    else if ((c >> 5) == 0x6) cp = c & 0x1F, len = 2;
-    else if ((c >> 4) == 0xE) cp = c & 0x0F, len = 3;
-    else if ((c >> 3) == 0x1E) cp = c & 0x07, len = 4;
-    else throw engine::Error("text is not valid UTF-8");
+    if (c < 0x80)
+      cp = c;
+    else if ((c >> 5) == 0x6)
+      cp = c & 0x1F, len = 2;
+    else if ((c >> 4) == 0xE)
+      cp = c & 0x0F, len = 3;
+    else if ((c >> 3) == 0x1E)
+      cp = c & 0x07, len = 4;
+    else
+      throw engine::Error("text is not valid UTF-8");
     if (i + len > utf8.size()) throw engine::Error("text is not valid UTF-8");
     for (size_t k = 1; k < len; ++k) {
       const auto cc = static_cast<uint8_t>(utf8[i + k]);

@@ -29,7 +29,8 @@ std::vector<uint8_t> ParseSaveKeyHex(const std::string& text, const std::string&
   bool allZero = true;
   for (size_t i = 0; i < 8; ++i) {
     const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw engine::Error(settingName + " must be 16 hex digits (8 bytes); it has other characters");
+    if (hi < 0 || lo < 0)
+      throw engine::Error(settingName + " must be 16 hex digits (8 bytes); it has other characters");
     bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
     allZero = allZero && bytes[i] == 0;
   }

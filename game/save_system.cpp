@@ -23,8 +23,9 @@ std::string SaveSystem::Since() const { return fmt::format("{}", time().realtime
 
 bool SaveSystem::KeyUsable() const {
   if (!key_.Usable()) {
-    engine::LogError("SaveSystem: the save key or initialisation vector is not set (8 bytes each, key not all "
-                     "zero); the progress is not read or written");
+    engine::LogError(
+        "SaveSystem: the save key or initialisation vector is not set (8 bytes each, key not all "
+        "zero); the progress is not read or written");
     return false;
   }
   return true;
@@ -41,23 +42,26 @@ void SaveSystem::Start() {
   LoadJson();
 }
 
-std::string SaveSystem::encrypt(const std::string& text) const { return savecodec::Encrypt(text, key_.Key(), key_.Iv()); }
+std::string SaveSystem::encrypt(const std::string& text) const {
+  return savecodec::Encrypt(text, key_.Key(), key_.Iv());
+}
 
-std::string SaveSystem::decrypt(const std::string& text) const { return savecodec::Decrypt(text, key_.Key(), key_.Iv()); }
+std::string SaveSystem::decrypt(const std::string& text) const {
+  return savecodec::Decrypt(text, key_.Key(), key_.Iv());
+}
 
 void SaveSystem::LoadJson() {
   if (!KeyUsable()) return;
   SaveData loaded;
   std::string reason;
   switch (file_->Load([&](const std::string& text) { loaded = savecodec::ParseRecord(decrypt(text)); }, reason)) {
-    case engine::RecordFile::Loaded::kMissing:
-      CreateFileSave();
-      return;
+    case engine::RecordFile::Loaded::kMissing: CreateFileSave(); return;
     case engine::RecordFile::Loaded::kDamaged:
       // The scene's initial record stays: the game starts afresh, and the file is kept.
-      engine::LogError("SaveSystem: {}; the game starts afresh and the file will be kept aside as {}-<time> at the "
-                       "next save",
-                       reason, file_->KeptAsidePrefix());
+      engine::LogError(
+          "SaveSystem: {}; the game starts afresh and the file will be kept aside as {}-<time> at the "
+          "next save",
+          reason, file_->KeptAsidePrefix());
       onDamagedRecord.Invoke();
       return;
     case engine::RecordFile::Loaded::kRecord:

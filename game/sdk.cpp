@@ -16,9 +16,11 @@ void SDK::Awake() {
     social.ActivateApp();
     return;
   }
-  social.Init([] {
-    if (SDK* sdk = latest_.Get()) sdk->InitCallback();
-  }, &SDK::OnVisibility);
+  social.Init(
+      [] {
+        if (SDK* sdk = latest_.Get()) sdk->InitCallback();
+      },
+      &SDK::OnVisibility);
 }
 
 void SDK::InitCallback() {

@@ -31,15 +31,16 @@ void GenerateLevel::Destroy(engine::GameObject* object) {
 
 void GenerateLevel::CheckTemplates() const {
   const std::pair<const engine::Template<RoadSegment>*, const char*> pieces[] = {
-      {&roadSegments.start, "start"},      {&roadSegments.finish, "finish"},
-      {&roadSegments.forward, "forward"},  {&roadSegments.forwardDown, "forwardDown"},
-      {&roadSegments.right, "right"},      {&roadSegments.rightDown, "rightDown"},
-      {&roadSegments.left, "left"},        {&roadSegments.LeftDown, "LeftDown"}};
+      {&roadSegments.start, "start"},     {&roadSegments.finish, "finish"},
+      {&roadSegments.forward, "forward"}, {&roadSegments.forwardDown, "forwardDown"},
+      {&roadSegments.right, "right"},     {&roadSegments.rightDown, "rightDown"},
+      {&roadSegments.left, "left"},       {&roadSegments.LeftDown, "LeftDown"}};
   for (const auto& [tmpl, name] : pieces)
     if (!*tmpl) throw engine::Error(fmt::format("The road piece template '{}' is missing.", name));
   if (countGroup > 1 && !enemyFrame) throw engine::Error("The gate template is missing.");
   if (countGroup > 0 && !reSkinGo) throw engine::Error("The mode-switch marker template is missing.");
-  if (std::max(minCountJelly, maxCountJelly - 1) >= 1 && !enemy.empty() && !jellyGo) throw engine::Error("The pickup template is missing.");
+  if (std::max(minCountJelly, maxCountJelly - 1) >= 1 && !enemy.empty() && !jellyGo)
+    throw engine::Error("The pickup template is missing.");
   for (const auto& tmpl : enemy)
     if (!tmpl) throw engine::Error("An obstacle template is missing.");
 }
@@ -239,7 +240,8 @@ void GenerateLevel::CreateEnemy() {
           track.GetFollowerPosition(p);
           JellyBase* pickup = scene().Clone(jellyGo, jellyParent);
           gameJelly.emplace_back(pickup);
-          pickup->jellyT->SetPosition(p.position + engine::SideVector(p.direction) * static_cast<float>(candidate) * 1.4f +
+          pickup->jellyT->SetPosition(p.position +
+                                      engine::SideVector(p.direction) * static_cast<float>(candidate) * 1.4f +
                                       Vec3{0.f, 0.5f, 0.f});
           pickup->jellyT->SetRotation(FacingForward(p));
           (pickup->jellyGo ? pickup->jellyGo : &pickup->gameObject())->SetActive(true);
@@ -307,7 +309,7 @@ void GenerateLevel::SetVolumeRatio(float volume, float ratio) {
 }
 
 void GenerateLevel::RemoveJelly(JellyBase* jelly) {
-  auto it = std::find_if(gameJelly.begin(), gameJelly.end(),
-                         [&](const engine::Ref<JellyBase>& r) { return r == jelly; });
+  auto it =
+      std::find_if(gameJelly.begin(), gameJelly.end(), [&](const engine::Ref<JellyBase>& r) { return r == jelly; });
   if (it != gameJelly.end()) gameJelly.erase(it);
 }

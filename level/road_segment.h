@@ -8,7 +8,17 @@
 #include "engine/render/mesh_renderer.h"
 
 // The kind of a road piece (the enumerator spellings are part of the saved scene data).
-enum class TypeSegment { Start = 0, Forwad = 1, ForwardDown = 2, Left = 3, LeftDown = 4, Right = 5, RightDown = 6, Finish = 7, Ramp = 8 };
+enum class TypeSegment {
+  Start = 0,
+  Forwad = 1,
+  ForwardDown = 2,
+  Left = 3,
+  LeftDown = 4,
+  Right = 5,
+  RightDown = 6,
+  Finish = 7,
+  Ramp = 8
+};
 
 class RoadSegment : public engine::Component {
  public:

@@ -17,5 +17,6 @@ engine::Quat RotateTowards(const engine::Quat& from, const engine::Quat& to, flo
 void CameraControl::FixedUpdate() {
   if (!cameraParentT || !folowT) return;
   cameraParentT->SetPosition(folowT->Position());
-  cameraParentT->SetRotation(RotateTowards(cameraParentT->Rotation(), folowT->Rotation(), time().fixedDeltaTime * speed));
+  cameraParentT->SetRotation(
+      RotateTowards(cameraParentT->Rotation(), folowT->Rotation(), time().fixedDeltaTime * speed));
 }

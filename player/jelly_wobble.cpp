@@ -8,7 +8,8 @@
 #include "player/player.h"
 
 namespace {
-constexpr float kStep = 1.f / 120.f;  // fixed spring step: stable at the stiffness used, same result for the same frames
+constexpr float kStep =
+    1.f / 120.f;  // fixed spring step: stable at the stiffness used, same result for the same frames
 constexpr int kMaxStepsPerFrame = 12;  // a long frame settles instead of taking seconds of steps
 
 // The piece's slot transform while it is seated there (a child of the slot, no flight running).

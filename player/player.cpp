@@ -120,7 +120,8 @@ void Player::MeasureScreenView() {
   const engine::Camera* cam = engine::Camera::Main(scene());
   if (!cam) {
     // Without a camera the steering has nothing to measure against; it stays still.
-    engine::LogError("Player \"{}\": no main camera to measure the lane on screen; steering is off.", gameObject().name);
+    engine::LogError("Player \"{}\": no main camera to measure the lane on screen; steering is off.",
+                     gameObject().name);
     screenView = Vec2{0.f};
     return;
   }
@@ -320,8 +321,8 @@ Jelly* Player::NextPieceToMoveOver() const {
     Jelly* piece = ref.Get();
     if (!piece || !piece->isLive) continue;
     Slot* slot = piece->slotFollow.Get();
-    const bool holdsOne = slot && slot->jelly == piece &&
-                          std::find(gameSlots->begin(), gameSlots->end(), slot) != gameSlots->end();
+    const bool holdsOne =
+        slot && slot->jelly == piece && std::find(gameSlots->begin(), gameSlots->end(), slot) != gameSlots->end();
     if (!holdsOne) return piece;
   }
   return nullptr;

@@ -51,8 +51,9 @@ void CheckSlotLayout(const std::vector<Slot*>& blobSlots, const std::vector<Slot
     const bool blobLarger = blobSlots.size() > jellySlots.size();
     const std::vector<Slot*>& larger = blobLarger ? blobSlots : jellySlots;
     const size_t first = std::min(blobSlots.size(), jellySlots.size());
-    Fail(blobLarger ? blobName : jellyName, first, larger[first],
-         fmt::format("has no counterpart in the {} ({} slots against {}): its piece would find no slot at a mode switch",
-                     blobLarger ? jellyName : blobName, first, larger.size()));
+    Fail(
+        blobLarger ? blobName : jellyName, first, larger[first],
+        fmt::format("has no counterpart in the {} ({} slots against {}): its piece would find no slot at a mode switch",
+                    blobLarger ? jellyName : blobName, first, larger.size()));
   }
 }

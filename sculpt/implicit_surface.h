@@ -23,13 +23,13 @@
 
 class ImplicitSurface : public ImplicitSurfaceMeshCreaterBase {
  public:
-  engine::MeshFilter* meshFilter = nullptr;      // receives the mesh; looked up on this object when unset
-  engine::MeshCollider* meshCollider = nullptr;  // receives the same mesh, when set
-  std::vector<engine::Vec3> _positionMap;        // model-space position of every grid point
-  std::vector<float> _powerMap;                  // power of every grid point, 0..1
-  std::vector<float> _powerMapMask;              // 0 on the outer layer, 1 inside
+  engine::MeshFilter* meshFilter = nullptr;       // receives the mesh; looked up on this object when unset
+  engine::MeshCollider* meshCollider = nullptr;   // receives the same mesh, when set
+  std::vector<engine::Vec3> _positionMap;         // model-space position of every grid point
+  std::vector<float> _powerMap;                   // power of every grid point, 0..1
+  std::vector<float> _powerMapMask;               // 0 on the outer layer, 1 inside
   int32_t _countX = 0, _countY = 0, _countZ = 0;  // grid points per axis
-  bool _bMapsDirty = true;                       // the maps must be built before the next mesh
+  bool _bMapsDirty = true;                        // the maps must be built before the next mesh
 
   // The mesh holder: `meshFilter`, first looked up on this object (and kept) when unset.
   engine::MeshFilter* GetMeshFilter();

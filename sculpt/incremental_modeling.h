@@ -18,11 +18,11 @@ class IncrementalModeling : public ImplicitSurface {
 
   // One stroke, in the brush's local space at the moment it was made.
   struct Brush {
-    float fadeRadius = 0.1f;            // width of the soft edge, brush units
-    float powerScale = 1.f;             // power added at full strength; negative carves
-    engine::Mat4 invTransform{0.f};     // surface model space -> brush local space
-    float sphereRadius = 0.5f;          // sphere strokes
-    engine::Vec3 boxExtents{0.5f};      // box strokes: half-size
+    float fadeRadius = 0.1f;         // width of the soft edge, brush units
+    float powerScale = 1.f;          // power added at full strength; negative carves
+    engine::Mat4 invTransform{0.f};  // surface model space -> brush local space
+    float sphereRadius = 0.5f;       // sphere strokes
+    engine::Vec3 boxExtents{0.5f};   // box strokes: half-size
     Shape shape = Shape::sphere;
 
     Brush() = default;
@@ -52,8 +52,7 @@ class IncrementalModeling : public ImplicitSurface {
   // A stroke at the brush object's current placement: drawn, kept when bSaveBrushHistory, then
   // the mesh is rebuilt. An Unusable stroke is refused with one error line and changes nothing.
   void AddSphere(const engine::Transform& brushTransform, float radius, float powerScale, float fadeRadius);
-  void AddBox(const engine::Transform& brushTransform, const engine::Vec3& extents, float powerScale,
-              float fadeRadius);
+  void AddBox(const engine::Transform& brushTransform, const engine::Vec3& extents, float powerScale, float fadeRadius);
   // Builds the grid again (replaying every kept stroke once, in order), then the mesh.
   void Rebuild();
   // Forgets the kept strokes; the power field and the mesh stay until the next Rebuild.

@@ -79,7 +79,8 @@ engine::Bounds ParseBounds(const std::string& text) {
     fs.imbue(std::locale::classic());
     float f = 0.f;
     fs >> f;
-    if (!fs || !(fs >> std::ws).eof() || !std::isfinite(f)) throw InputError("--bounds: malformed number \"" + field + "\"");
+    if (!fs || !(fs >> std::ws).eof() || !std::isfinite(f))
+      throw InputError("--bounds: malformed number \"" + field + "\"");
     v.push_back(f);
   }
   if (v.size() != 6) throw InputError("--bounds needs six numbers CX,CY,CZ,EX,EY,EZ");
@@ -141,7 +142,8 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
   for (int hops = 0;; ++hops) {
     std::error_code ec;
     const auto st = fs::symlink_status(target, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) throw InputError("cannot write " + path.string() + ": " + ec.message());
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      throw InputError("cannot write " + path.string() + ": " + ec.message());
     if (!fs::exists(st)) return target;
     if (fs::is_regular_file(st)) return target;
     if (!fs::is_symlink(st)) throw InputError("cannot write " + path.string() + ": it is not a regular file");
@@ -214,7 +216,8 @@ std::string InTermsOfOptions(const std::string& refusal) {
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"Builds a metaball mesh from a ball list (JSON) or a positions text and writes a PLY or glTF (.glb) file."};
+  CLI::App app{
+      "Builds a metaball mesh from a ball list (JSON) or a positions text and writes a PLY or glTF (.glb) file."};
   std::string ballsPath, outPath, positions, boundsText, format;
   std::optional<float> radius, cell, autoQuality, threshold;
   bool reverse = false, noColor = false;
@@ -313,11 +316,11 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   const nlohmann::ordered_json line = {{"vertices", mesh->VertexCount()},
-                     {"triangles", mesh->TriangleCount()},
-                     {"gridPoints", metaball_grid::GridPoints(box, usedCell)},
-                     {"milliseconds", std::round(ms * 1000.0) / 1000.0},
-                     {"format", format},
-                     {"fingerprint", MeshFingerprint(*mesh, withColor)}};
+                                       {"triangles", mesh->TriangleCount()},
+                                       {"gridPoints", metaball_grid::GridPoints(box, usedCell)},
+                                       {"milliseconds", std::round(ms * 1000.0) / 1000.0},
+                                       {"format", format},
+                                       {"fingerprint", MeshFingerprint(*mesh, withColor)}};
   std::cout << line.dump() << std::endl;
   return 0;
 }

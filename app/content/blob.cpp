@@ -25,8 +25,11 @@ namespace content {
 
 namespace {
 std::vector<Color>& Palette() {
-  static std::vector<Color> palette{{1.f, 0.42f, 0.62f, 1.f}, {1.f, 0.58f, 0.40f, 1.f}, {0.98f, 0.36f, 0.52f, 1.f},
-                                    {1.f, 0.50f, 0.70f, 1.f}, {0.95f, 0.45f, 0.45f, 1.f}};
+  static std::vector<Color> palette{{1.f, 0.42f, 0.62f, 1.f},
+                                    {1.f, 0.58f, 0.40f, 1.f},
+                                    {0.98f, 0.36f, 0.52f, 1.f},
+                                    {1.f, 0.50f, 0.70f, 1.f},
+                                    {0.95f, 0.45f, 0.45f, 1.f}};
   return palette;
 }
 }  // namespace
@@ -167,7 +170,8 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
 
   // The merged surface, rebuilt every frame from the attached pieces.
   engine::GameObject* surface = scene.CreateObject("Surface", &go->transform());
-  engine::MeshRenderer* mr = AttachVisual(surface, std::make_shared<engine::Mesh>(), "jelly", Color{1.f, 1.f, 1.f, 1.f});
+  engine::MeshRenderer* mr =
+      AttachVisual(surface, std::make_shared<engine::Mesh>(), "jelly", Color{1.f, 1.f, 1.f, 1.f});
   mr->material().SetColor("_RimColor", Color{1.f, 0.9f, 0.95f, 1.f});
   player->playerMat = &mr->material();
   auto* seed = surface->AddComponent<StaticMetaballSeed>();

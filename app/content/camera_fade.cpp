@@ -52,8 +52,8 @@ bool OutOfTheWay(const engine::MeshRenderer& renderer, const engine::Vec3& eye, 
   if (!filter || !filter->mesh) return true;
   const engine::Bounds& b = filter->mesh->bounds;
   const engine::Mat4 m = renderer.transform().LocalToWorldMatrix();
-  const float scale = std::max({glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])),
-                                glm::length(engine::Vec3(m[2]))});
+  const float scale =
+      std::max({glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])), glm::length(engine::Vec3(m[2]))});
   const engine::Vec3 centre{m * engine::Vec4(b.center, 1.f)};
   const float radius = glm::length(b.extents) * scale;
   return glm::length(centre - eye) - radius > far && SegmentDistance(centre, eye, foot) > radius &&

@@ -22,7 +22,7 @@ class FadeNearCamera : public engine::Component {
 
   struct Faded {
     engine::MeshRenderer* renderer = nullptr;
-    float ownAlpha = 1.f;   // the alpha the object itself gives the renderer
+    float ownAlpha = 1.f;    // the alpha the object itself gives the renderer
     float shownAlpha = 1.f;  // the alpha last set here
   };
   std::vector<Faded> faded;

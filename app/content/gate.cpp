@@ -31,8 +31,8 @@ namespace {
 const Color kFrame{0.62f, 0.42f, 0.98f, 1.f};
 const Color kFrameTop{1.f, 0.80f, 0.30f, 1.f};
 
-Transform* AddFramePart(Scene& scene, EnemyFrame* gate, Transform* parent, const std::string& name,
-                        const Color& color, bool solid) {
+Transform* AddFramePart(Scene& scene, EnemyFrame* gate, Transform* parent, const std::string& name, const Color& color,
+                        bool solid) {
   auto unit = engine::MakeBox();
   engine::MeshRenderer* mr = AddVisual(scene, parent, name, unit, kRoadShader, color);
   gate->enemyMr.push_back(mr);

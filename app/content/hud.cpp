@@ -36,7 +36,8 @@ engine::Animator* HintAnimator(GameObject* hint) {
   anim->AddState("Off", 0.1f).Alpha(hint, 0.f, 0.f);
   anim->State("Off").AddTransition("Shown").If("isActive");
   anim->AddState("Hidden", 0.25f).Alpha(hint, 1.f, 0.f).Active(hint, true, 0.f);
-  anim->AddState("Shown", 1.2f, true).Alpha(hint, 0.85f, 1.f, 0.f, 0.6f, engine::Ease::InOut)
+  anim->AddState("Shown", 1.2f, true)
+      .Alpha(hint, 0.85f, 1.f, 0.f, 0.6f, engine::Ease::InOut)
       .Alpha(hint, 1.f, 0.85f, 0.6f, 1.2f, engine::Ease::InOut);
   anim->State("Hidden").AddTransition("Shown").If("isActive");
   anim->State("Shown").AddTransition("Hidden").IfNot("isActive");
@@ -59,8 +60,8 @@ GameObject* ResultPanel(Scene& scene, engine::Transform* parent, const std::stri
   Label(Element(scene, &panel->transform(), "Title", {0.5f, 1.f}, {0.f, -40.f}, {800.f, 120.f}), title, 88.f, accent);
   Label(Element(scene, &panel->transform(), "Subtitle", {0.5f, 1.f}, {0.f, -160.f}, {800.f, 70.f}), subtitle, 46.f,
         kInk);
-  *stats = Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -690.f}, {800.f, 150.f}), "", 40.f,
-                 kInk);
+  *stats =
+      Label(Element(scene, &panel->transform(), "Stats", {0.5f, 1.f}, {0.f, -690.f}, {800.f, 150.f}), "", 40.f, kInk);
   panel->AddComponent<engine::CanvasGroup>();
   panel->SetActive(false);
   return panel;

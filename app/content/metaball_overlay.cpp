@@ -8,7 +8,9 @@
 namespace content {
 
 void ShowMetaballErrorsOnOverlay(MetaballSeedBase& seed) {
-  seed.errorLine.Add([](const std::string& line) { engine::Overlay::Instance().Label(engine::Vec2{10.f, 10.f}, line); });
+  seed.errorLine.Add([](const std::string& line) {
+    engine::Overlay::Instance().Label(engine::Vec2{10.f, 10.f}, line);
+  });
 }
 
 }  // namespace content

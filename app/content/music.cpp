@@ -35,12 +35,11 @@ std::shared_ptr<engine::AudioClip> MusicLoop() {
   // C, A minor, F, G: a bar of four beats each.
   const int chords[4][3] = {{0, 4, 7}, {-3, 0, 4}, {-7, -3, 0}, {-5, -1, 2}};
   // The melody on the C major pentatonic, one note or rest (99) per half beat.
-  const int melody[32] = {12, 99, 16, 14, 12, 99, 9, 99,  12, 99, 9, 7, 9, 99, 99, 99,
-                          5, 99, 7, 9,   12, 99, 9, 99,  7, 99, 4, 7, 2, 99, 99, 99};
+  const int melody[32] = {12, 99, 16, 14, 12, 99, 9, 99, 12, 99, 9, 7, 9, 99, 99, 99,
+                          5,  99, 7,  9,  12, 99, 9, 99, 7,  99, 4, 7, 2, 99, 99, 99};
   std::vector<engine::clips::Placed> parts;
   for (int bar = 0; bar < 4; ++bar) {
-    for (int n : chords[bar])
-      parts.push_back({bar * 4 * beat, Tone(engine::Waveform::Sine, n, 4 * beat, 0.07f, pad)});
+    for (int n : chords[bar]) parts.push_back({bar * 4 * beat, Tone(engine::Waveform::Sine, n, 4 * beat, 0.07f, pad)});
     parts.push_back({bar * 4 * beat, Tone(engine::Waveform::Sine, chords[bar][0] - 12, 4 * beat, 0.09f, pad)});
   }
   for (int i = 0; i < 32; ++i)
@@ -57,7 +56,8 @@ std::shared_ptr<engine::AudioClip> WinSting() {
   std::vector<engine::clips::Placed> parts;
   const int rise[4] = {0, 4, 7, 12};
   for (int i = 0; i < 4; ++i)
-    parts.push_back({0.11f * static_cast<float>(i), Tone(engine::Waveform::Triangle, rise[i] + 12, 0.45f, 0.35f, bell)});
+    parts.push_back(
+        {0.11f * static_cast<float>(i), Tone(engine::Waveform::Triangle, rise[i] + 12, 0.45f, 0.35f, bell)});
   for (int n : {12, 16, 19, 24})
     parts.push_back({0.46f, Tone(engine::Waveform::Sine, n, 0.9f, 0.16f, {0.01f, 0.2f, 0.5f, 0.5f})});
   auto clip = engine::clips::Sequence(parts);
@@ -70,7 +70,8 @@ std::shared_ptr<engine::AudioClip> LoseSting() {
   std::vector<engine::clips::Placed> parts;
   const int fall[3] = {7, 3, 0};
   for (int i = 0; i < 3; ++i)
-    parts.push_back({0.2f * static_cast<float>(i), Tone(engine::Waveform::Triangle, fall[i], 0.4f, 0.3f, soft, i == 2 ? -2 : 0)});
+    parts.push_back(
+        {0.2f * static_cast<float>(i), Tone(engine::Waveform::Triangle, fall[i], 0.4f, 0.3f, soft, i == 2 ? -2 : 0)});
   auto clip = engine::clips::Sequence(parts);
   clip->name = "lose";
   return clip;

@@ -34,7 +34,8 @@ void AddScoreRows(engine::Scene& scene, GameObject& success, GameObject& failure
     // The middle star stands a little higher and larger, as on a podium.
     const float x = static_cast<float>(i - 1) * 190.f;
     const float size = i == 1 ? 190.f : 160.f;
-    hud.stars[i] = Star(Placed(scene, card, "Star" + std::to_string(i + 1), {x, i == 1 ? -235.f : -255.f}, {size, size}));
+    hud.stars[i] =
+        Star(Placed(scene, card, "Star" + std::to_string(i + 1), {x, i == 1 ? -235.f : -255.f}, {size, size}));
   }
   for (int i = 0; i < 3; ++i) {
     const float y = -455.f - static_cast<float>(i) * 62.f;
@@ -43,9 +44,11 @@ void AddScoreRows(engine::Scene& scene, GameObject& success, GameObject& failure
                              kInk, engine::TextAnchor::MiddleLeft);
   }
   hud.successCoins = Label(Placed(scene, card, "Coins", {0.f, -640.f}, {800.f, 70.f}), "", 54.f, kCoinInk);
-  hud.failureCoins = Label(Placed(scene, &failure.transform(), "Coins", {0.f, -560.f}, {800.f, 70.f}), "", 54.f, kCoinInk);
+  hud.failureCoins =
+      Label(Placed(scene, &failure.transform(), "Coins", {0.f, -560.f}, {800.f, 70.f}), "", 54.f, kCoinInk);
   // Over the scene at the top right where the pause button stands during play: white with the HUD's outline.
-  GameObject* wallet = Element(scene, success.transform().Parent(), "Wallet", {1.f, 1.f}, {-50.f, -60.f}, {400.f, 90.f});
+  GameObject* wallet =
+      Element(scene, success.transform().Parent(), "Wallet", {1.f, 1.f}, {-50.f, -60.f}, {400.f, 90.f});
   hud.walletText = Label(wallet, "", 56.f, kWhite, engine::TextAnchor::MiddleRight);
   hud.walletText->outlineColor = kInk;
   hud.walletText->outlineWidth = 8.f;

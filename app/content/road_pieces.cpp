@@ -93,8 +93,8 @@ engine::Template<RoadSegment> FinishTemplate(const PieceSpec& spec, const RoadSt
     for (int row = 0; row < 2; ++row)
       for (int i = row; i < kSquares; i += 2) {
         auto* cell = AddVisual(scene, model, "FinishLine", tile, kRoadShader, Color{0.30f, 0.18f, 0.42f, 1.f});
-        cell->transform().SetLocalPosition(
-            {-0.5f * style.width + square * (static_cast<float>(i) + 0.5f), 0.025f, z + square * (static_cast<float>(row) - 0.5f)});
+        cell->transform().SetLocalPosition({-0.5f * style.width + square * (static_cast<float>(i) + 0.5f), 0.025f,
+                                            z + square * (static_cast<float>(row) - 0.5f)});
         segment->segmentMr.push_back(cell);
       }
 

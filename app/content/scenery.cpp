@@ -34,7 +34,9 @@ std::shared_ptr<engine::Mesh> MakeRadialDisc(float radius, int segments, int rin
   }
   m->normals.assign(m->vertices.size(), Vec3{0.f, 1.f, 0.f});
   m->uv.assign(m->vertices.size(), engine::Vec2(0.f));
-  const auto at = [segments](int ring, int s) { return static_cast<uint32_t>(1 + (ring - 1) * segments + (s % segments)); };
+  const auto at = [segments](int ring, int s) {
+    return static_cast<uint32_t>(1 + (ring - 1) * segments + (s % segments));
+  };
   for (int s = 0; s < segments; ++s) m->triangles.insert(m->triangles.end(), {0u, at(1, s + 1), at(1, s)});
   for (int r = 2; r <= rings; ++r)
     for (int s = 0; s < segments; ++s) {
@@ -47,9 +49,9 @@ std::shared_ptr<engine::Mesh> MakeRadialDisc(float radius, int segments, int rin
 
 void Scenery::Awake() {
   engine::Scene& s = scene();
-  auto* ground = AddVisual(s, &transform(), "Ground",
-                           MakeRadialDisc(260.f, 48, 6, Color{0.78f, 0.93f, 0.84f, 1.f}, skyColor), "unlit",
-                           Color{1.f, 1.f, 1.f, 1.f});
+  auto* ground =
+      AddVisual(s, &transform(), "Ground", MakeRadialDisc(260.f, 48, 6, Color{0.78f, 0.93f, 0.84f, 1.f}, skyColor),
+                "unlit", Color{1.f, 1.f, 1.f, 1.f});
   ground_ = &ground->transform();
   // The shadow: dark in the middle, gone at the rim, drawn over the road.
   auto* shadow = AddVisual(s, &transform(), "BlobShadow",
@@ -60,15 +62,16 @@ void Scenery::Awake() {
 }
 
 void Scenery::PlantTrees() {
-  for (engine::Transform* child : std::vector<engine::Transform*>(trees_->Children())) scene().Destroy(&child->gameObject());
+  for (engine::Transform* child : std::vector<engine::Transform*>(trees_->Children()))
+    scene().Destroy(&child->gameObject());
   const std::vector<Vec3>& road = generator->roadPoints;
   if (road.size() < 2) return;
   // The trees' own random numbers, from the road's shape, so the game's random source and
   // with it the level layouts stay as they are.
   std::mt19937 rng(static_cast<unsigned>(road.size() * 7919u + static_cast<unsigned>(std::abs(road.back().x) * 13.f)));
   std::uniform_real_distribution<float> unit(0.f, 1.f);
-  static const Color crowns[] = {{0.62f, 0.86f, 0.70f, 1.f}, {0.78f, 0.70f, 0.95f, 1.f}, {1.f, 0.78f, 0.62f, 1.f},
-                                 {0.55f, 0.80f, 0.88f, 1.f}};
+  static const Color crowns[] = {
+      {0.62f, 0.86f, 0.70f, 1.f}, {0.78f, 0.70f, 0.95f, 1.f}, {1.f, 0.78f, 0.62f, 1.f}, {0.55f, 0.80f, 0.88f, 1.f}};
   const auto trunk = engine::MakeCylinder(0.18f, 1.f, 10);
   groundY_ = road.front().y;
   for (const Vec3& p : road) groundY_ = std::min(groundY_, p.y);
@@ -105,8 +108,8 @@ void Scenery::PlantTrees() {
       auto* t = AddVisual(scene(), &tree->transform(), "Trunk", trunk, "lit", Color{0.72f, 0.55f, 0.50f, 1.f});
       t->transform().SetLocalScale({1.f + stem * 0.02f, stem, 1.f + stem * 0.02f});
       t->transform().SetLocalPosition({0.f, stem * 0.5f, 0.f});
-      auto* c = AddVisual(scene(), &tree->transform(), "Crown", crown, "lit",
-                          crowns[static_cast<size_t>(unit(rng) * 3.99f)]);
+      auto* c =
+          AddVisual(scene(), &tree->transform(), "Crown", crown, "lit", crowns[static_cast<size_t>(unit(rng) * 3.99f)]);
       c->transform().SetLocalScale(Vec3(size));
       c->transform().SetLocalPosition({0.f, stem + size * 0.6f, 0.f});
       tree->AddComponent<FadeNearCamera>();

@@ -21,9 +21,9 @@ class Scenery : public engine::Component {
  public:
   Player* player = nullptr;
   GenerateLevel* generator = nullptr;
-  float groundDepth = 4.f;       // the meadow's depth below the road's lowest point
-  float treeSpacing = 9.f;       // units along the road between trees on each side
-  float roadClearance = 4.5f;    // no tree nearer the road's middle than this
+  float groundDepth = 4.f;     // the meadow's depth below the road's lowest point
+  float treeSpacing = 9.f;     // units along the road between trees on each side
+  float roadClearance = 4.5f;  // no tree nearer the road's middle than this
   engine::Color skyColor{1.f, 0.90f, 0.95f, 1.f};
 
   void Awake() override;

@@ -43,19 +43,19 @@ ShopUi BuildShop(engine::Scene& scene, engine::Transform* root) {
     r.background = Fill(row, Color{0.95f, 0.93f, 0.98f, 1.f}, 40.f);
     // The swatch: the skin's first colours side by side as round drops.
     for (size_t k = 0; k < 3 && k < skin.palette.size(); ++k) {
-      GameObject* drop = Element(scene, &row->transform(), "Drop", {0.f, 0.5f}, {30.f + 62.f * static_cast<float>(k), 0.f},
-                                {86.f, 86.f});
+      GameObject* drop = Element(scene, &row->transform(), "Drop", {0.f, 0.5f},
+                                 {30.f + 62.f * static_cast<float>(k), 0.f}, {86.f, 86.f});
       Fill(drop, skin.palette[k], 43.f);
     }
-    r.name = Label(Element(scene, &row->transform(), "Name", {0.f, 0.5f}, {250.f, 0.f}, {300.f, 100.f}), skin.title, 52.f,
-                   kInk, engine::TextAnchor::MiddleLeft);
+    r.name = Label(Element(scene, &row->transform(), "Name", {0.f, 0.5f}, {250.f, 0.f}, {300.f, 100.f}), skin.title,
+                   52.f, kInk, engine::TextAnchor::MiddleLeft);
     r.price = Label(Element(scene, &row->transform(), "Price", {1.f, 0.5f}, {-30.f, 0.f}, {290.f, 100.f}), "", 46.f,
                     kInk, engine::TextAnchor::MiddleRight);
     r.button = row->AddComponent<engine::Button>();
     ui.rows.push_back(r);
   }
-  ui.message = Label(Element(scene, &card->transform(), "Message", {0.5f, 0.f}, {0.f, 170.f}, {800.f, 60.f}), "", 40.f,
-                     kInk);
+  ui.message =
+      Label(Element(scene, &card->transform(), "Message", {0.5f, 0.f}, {0.f, 170.f}, {800.f, 60.f}), "", 40.f, kInk);
   GameObject* close = Element(scene, &card->transform(), "Close", {0.5f, 0.f}, {0.f, 40.f}, {420.f, 120.f});
   Fill(close, kInk, 60.f);
   Label(Stretched(scene, &close->transform(), "Caption"), "Done", 56.f, kWhite);

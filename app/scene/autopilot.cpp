@@ -23,8 +23,10 @@ constexpr float kLane = 1.4f;
 }
 
 void Autopilot::Emit(PointerPhase phase, const Vec2& p) {
-  if (emit) emit({phase, p, 0});
-  else scene().input.QueuePointer({phase, p, 0});
+  if (emit)
+    emit({phase, p, 0});
+  else
+    scene().input.QueuePointer({phase, p, 0});
 }
 
 void Autopilot::Press(const Vec2& p) {

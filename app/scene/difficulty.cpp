@@ -37,7 +37,8 @@ LevelDifficulty DifficultyForLevel(const Tuning& tuning, int level) {
 void ApplyDifficulty(const LevelDifficulty& d, GenerateLevel& generator, Player& player) {
   player.forwardSpeed = d.forwardSpeed;
   const float whole = std::floor(d.countGroup);
-  generator.countGroup = static_cast<int>(whole) + (d.countGroup > whole && engine::Random::Value() < d.countGroup - whole ? 1 : 0);
+  generator.countGroup =
+      static_cast<int>(whole) + (d.countGroup > whole && engine::Random::Value() < d.countGroup - whole ? 1 : 0);
   generator.firstEnemyDistance = d.firstEnemyDistance;
   generator.enemySpacing = d.enemySpacing;
   generator.pairThreshold = d.pairThreshold;

@@ -22,7 +22,7 @@ class Feedback : public engine::Component {
  public:
   GameScene* game = nullptr;
   content::CameraPlacement* camera = nullptr;
-  float squashAmount = 0.22f;   // share the blob flattens by at a hit
+  float squashAmount = 0.22f;  // share the blob flattens by at a hit
   float squashSeconds = 0.28f;
   float shakeAmplitude = 0.12f;  // camera shake at a hit, units
   float shakeSeconds = 0.3f;

@@ -127,9 +127,8 @@ GameScene BuildGameScene(Scene& scene, const Tuning& tuning) {
   game.gameLogic = logic;
 
   // Connections.
-  logic->onGenerate.Add([tuning, level, player](int number) {
-    ApplyDifficulty(DifficultyForLevel(tuning, number), *level, *player);
-  });
+  logic->onGenerate.Add(
+      [tuning, level, player](int number) { ApplyDifficulty(DifficultyForLevel(tuning, number), *level, *player); });
   hud.dragPad->onDown.AddFor(logic, [](GameLogic& l) { l.OnDown(); });
   hud.dragPad->onDrag.AddFor(player, [](Player& p, engine::Vec2 v) { p.SetInput(v); });
   hud.dragPad->onClick.AddFor(player, [](Player& p) { p.OnUp(); });

@@ -54,7 +54,6 @@ struct GameScene {
 // The renderer is added by the program's app runner. Throws engine::Error on a bad save key setting.
 GameScene BuildGameScene(engine::Scene& scene, const Tuning& tuning);
 
-
 // Adds what answers the player: the HUD's counters, result figures and pause overlay, and
 // the particles, sounds, squash, shake and screen pulse of the game's events. `game` must stay
 // where it is for as long as the scene runs (the components keep its address).

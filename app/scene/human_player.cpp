@@ -82,7 +82,8 @@ float HumanPlayer::ChooseOffset(const Sight& sight) {
     for (const Thing& o : sight.obstacles) {
       const float ahead = o.along - d;
       if (ahead < -1.f) continue;
-      if (o.lateral + o.half > lo - body && o.lateral - o.half < hi + body) nearest = std::min(nearest, std::max(0.f, ahead));
+      if (o.lateral + o.half > lo - body && o.lateral - o.half < hi + body)
+        nearest = std::min(nearest, std::max(0.f, ahead));
     }
     return nearest;
   };

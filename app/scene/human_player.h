@@ -47,8 +47,8 @@ class HumanPlayer : public Autopilot {
 
   std::deque<Sight> sights_;
   std::mt19937 rng_;
-  float lane_ = 0.f;       // lane chosen last, units across the road
-  float aimSlip_ = 0.f;    // this choice's aim error
+  float lane_ = 0.f;     // lane chosen last, units across the road
+  float aimSlip_ = 0.f;  // this choice's aim error
   float gateAlong_ = -1.f;
   float judgedRatio_ = 1.f;
 };

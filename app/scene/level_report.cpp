@@ -78,23 +78,23 @@ nlohmann::json LevelReport::ToJson() const {
   nlohmann::json list = nlohmann::json::array();
   for (const LevelRecord& r : levels) {
     nlohmann::json level = {{"level", r.level},
-                    {"result", r.success ? "complete" : "fail"},
-                    {"seconds", r.seconds},
-                    {"piecesLost", r.piecesLost},
-                    {"firstLossSeconds", r.firstLossSeconds},
-                    {"pickups", r.pickups},
-                    {"gatesEntered", r.gatesEntered},
-                    {"gatesPassed", r.gatesPassed},
-                    {"volume", r.volume},
-                    {"distance", r.distance},
-                    {"trackLength", r.trackLength},
-                    {"stars", r.stars},
-                    {"coins", r.coins},
-                    {"perfectGates", r.perfectGates},
-                    {"nearMisses", r.nearMisses},
-                    {"contacts", r.contacts},
-                    {"gates", r.gates},
-                    {"pickupsPlaced", r.pickupsPlaced}};
+                            {"result", r.success ? "complete" : "fail"},
+                            {"seconds", r.seconds},
+                            {"piecesLost", r.piecesLost},
+                            {"firstLossSeconds", r.firstLossSeconds},
+                            {"pickups", r.pickups},
+                            {"gatesEntered", r.gatesEntered},
+                            {"gatesPassed", r.gatesPassed},
+                            {"volume", r.volume},
+                            {"distance", r.distance},
+                            {"trackLength", r.trackLength},
+                            {"stars", r.stars},
+                            {"coins", r.coins},
+                            {"perfectGates", r.perfectGates},
+                            {"nearMisses", r.nearMisses},
+                            {"contacts", r.contacts},
+                            {"gates", r.gates},
+                            {"pickupsPlaced", r.pickupsPlaced}};
     if (r.blobShape) level["blobShape"] = r.blobShape->ToJson();
     list.push_back(std::move(level));
   }

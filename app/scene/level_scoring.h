@@ -10,7 +10,7 @@ class LevelScoring : public engine::Component {
  public:
   GameScene* game = nullptr;
   ScoreRules rules;
-  float countUpSeconds = 1.2f;  // the card's coin count takes this long
+  float countUpSeconds = 1.2f;    // the card's coin count takes this long
   float starStepSeconds = 0.25f;  // between one star lighting and the next
 
   // Connects to the game's events; call once the scene, the HUD status included, is built.

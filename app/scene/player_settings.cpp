@@ -39,8 +39,7 @@ void PlayerSettings::Awake() {
 }
 
 void PlayerSettings::Connect() {
-  for (int i = 0; i < 4; ++i)
-    game->hud->switches[i]->onClick.Add([this, i] { Toggle(static_cast<Switch>(i)); });
+  for (int i = 0; i < 4; ++i) game->hud->switches[i]->onClick.Add([this, i] { Toggle(static_cast<Switch>(i)); });
 }
 
 void PlayerSettings::Start() { Apply(); }
@@ -64,7 +63,8 @@ bool PlayerSettings::MusicPlaying() const { return music_->IsPlaying(); }
 void PlayerSettings::Apply() {
   const bool sound = On(Switch::Sound);
   const bool reduced = ReducedMotion();
-  for (engine::Component* owner : {static_cast<engine::Component*>(game->feedback), static_cast<engine::Component*>(game->skill)})
+  for (engine::Component* owner :
+       {static_cast<engine::Component*>(game->feedback), static_cast<engine::Component*>(game->skill)})
     if (owner)
       if (auto* source = owner->gameObject().GetComponent<engine::AudioSource>()) source->mute = !sound;
   if (!On(Switch::Music)) music_->Stop();

@@ -28,8 +28,10 @@ std::string RunStats::Line() const {
                                  {"levels", levelsEnded ? levelsEnded() : 0},
                                  {"rssKiB", ResidentKiB()},
                                  {"liveMeshes", engine::Mesh::LiveCount()}};
-  if (const auto* renderer = s.GetSystem<engine::Renderer>()) line["gpuBuffers"] = renderer->LiveBufferCount();
-  else line["gpuBuffers"] = nullptr;
+  if (const auto* renderer = s.GetSystem<engine::Renderer>())
+    line["gpuBuffers"] = renderer->LiveBufferCount();
+  else
+    line["gpuBuffers"] = nullptr;
   return line.dump();
 }
 

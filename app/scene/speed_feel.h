@@ -19,9 +19,9 @@ class SpeedFeel : public engine::Component {
   Player* player = nullptr;
   engine::Transform* hudRoot = nullptr;  // the HUD canvas: the streaks are drawn there
   bool reducedMotion = false;
-  float cruiseSpeed = 7.f;       // no streaks and the base view up to this speed, units a second
-  float fullSpeed = 16.f;        // streaks at their strongest from this speed on
-  float fovPerSpeed = 0.9f;      // degrees wider per unit a second above the cruise speed
+  float cruiseSpeed = 7.f;   // no streaks and the base view up to this speed, units a second
+  float fullSpeed = 16.f;    // streaks at their strongest from this speed on
+  float fovPerSpeed = 0.9f;  // degrees wider per unit a second above the cruise speed
   float maxExtraFov = 12.f;
   int streakCount = 12;
 

@@ -40,11 +40,15 @@ AnimatorState& AnimatorState::Custom(std::function<void(float)> apply, float sta
 
 AnimatorState& AnimatorState::Move(GameObject* target, Vec3 from, Vec3 to, float start, float end, Ease ease) {
   Ref<GameObject> ref(target);
-  return Custom([ref, from, to](float u) { if (ref) ref->transform().SetLocalPosition(from + (to - from) * u); },
-                start, end, ease);
+  return Custom(
+      [ref, from, to](float u) {
+        if (ref) ref->transform().SetLocalPosition(from + (to - from) * u);
+      },
+      start, end, ease);
 }
 
-AnimatorState& AnimatorState::Rotate(GameObject* target, Vec3 fromEuler, Vec3 toEuler, float start, float end, Ease ease) {
+AnimatorState& AnimatorState::Rotate(GameObject* target, Vec3 fromEuler, Vec3 toEuler, float start, float end,
+                                     Ease ease) {
   Ref<GameObject> ref(target);
   return Custom(
       [ref, fromEuler, toEuler](float u) {
@@ -55,8 +59,11 @@ AnimatorState& AnimatorState::Rotate(GameObject* target, Vec3 fromEuler, Vec3 to
 
 AnimatorState& AnimatorState::Scale(GameObject* target, Vec3 from, Vec3 to, float start, float end, Ease ease) {
   Ref<GameObject> ref(target);
-  return Custom([ref, from, to](float u) { if (ref) ref->transform().SetLocalScale(from + (to - from) * u); },
-                start, end, ease);
+  return Custom(
+      [ref, from, to](float u) {
+        if (ref) ref->transform().SetLocalScale(from + (to - from) * u);
+      },
+      start, end, ease);
 }
 
 AnimatorState& AnimatorState::MoveRect(GameObject* target, Vec2 from, Vec2 to, float start, float end, Ease ease) {
@@ -96,7 +103,9 @@ AnimatorState& AnimatorState::Tint(GameObject* target, Color from, Color to, flo
 
 AnimatorState& AnimatorState::Active(GameObject* target, bool active, float at) {
   Ref<GameObject> ref(target);
-  return AddEvent(at, [ref, active] { if (ref) ref->SetActive(active); });
+  return AddEvent(at, [ref, active] {
+    if (ref) ref->SetActive(active);
+  });
 }
 
 AnimatorState& AnimatorState::AddEvent(float at, std::function<void()> handler) {
@@ -118,8 +127,10 @@ void AnimatorState::Sample(float t) const {
   for (const Track& track : tracks_) {
     const float end = track.end < 0.f ? duration : track.end;
     float u = 1.f;
-    if (end > track.start) u = (t - track.start) / (end - track.start);
-    else if (t < track.start) u = 0.f;
+    if (end > track.start)
+      u = (t - track.start) / (end - track.start);
+    else if (t < track.start)
+      u = 0.f;
     track.apply(ApplyEase(track.ease, u));
   }
 }
@@ -174,8 +185,8 @@ void Animator::Validate() {
   auto check = [this](std::vector<AnimatorTransition>& list, const std::string& from) {
     auto bad = [this, &from](const AnimatorTransition& t) {
       if (FindState(t.Destination())) return false;
-      LogError("Animator on \"{}\": transition from {} to unknown state \"{}\" removed",
-                           gameObject().name, from, t.Destination());
+      LogError("Animator on \"{}\": transition from {} to unknown state \"{}\" removed", gameObject().name, from,
+               t.Destination());
       return true;
     };
     list.erase(std::remove_if(list.begin(), list.end(), bad), list.end());
@@ -197,8 +208,7 @@ void Animator::CallOperation(const std::string& operation) {
   bool handled = false;
   for (const auto& c : gameObject().Components())
     if (c.get() != this && c->CallOperation(operation)) handled = true;
-  if (!handled)
-    LogError("Animator on \"{}\": animation event \"{}\" has no receiver", gameObject().name, operation);
+  if (!handled) LogError("Animator on \"{}\": animation event \"{}\" has no receiver", gameObject().name, operation);
 }
 
 void Animator::FireEvents(float from, float to, bool includeFrom) {
@@ -216,8 +226,10 @@ void Animator::FireEvents(float from, float to, bool includeFrom) {
   for (size_t i : due) {
     if (entries_ != entry || !gameObject().LifeOf().Alive()) return;
     const auto event = state->events_[i];
-    if (event.handler) event.handler();
-    else CallOperation(event.operation);
+    if (event.handler)
+      event.handler();
+    else
+      CallOperation(event.operation);
   }
 }
 

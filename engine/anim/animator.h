@@ -39,11 +39,21 @@ class AnimatorTransition {
   AnimatorTransition& Trigger(const std::string& name) { return Add(AnimatorCondition::Kind::Trigger, name, 0.f); }
   AnimatorTransition& If(const std::string& boolName) { return Add(AnimatorCondition::Kind::True, boolName, 0.f); }
   AnimatorTransition& IfNot(const std::string& boolName) { return Add(AnimatorCondition::Kind::False, boolName, 0.f); }
-  AnimatorTransition& IntEquals(const std::string& n, int v) { return Add(AnimatorCondition::Kind::IntEquals, n, float(v)); }
-  AnimatorTransition& IntNotEquals(const std::string& n, int v) { return Add(AnimatorCondition::Kind::IntNotEquals, n, float(v)); }
-  AnimatorTransition& IntGreater(const std::string& n, int v) { return Add(AnimatorCondition::Kind::IntGreater, n, float(v)); }
-  AnimatorTransition& IntLess(const std::string& n, int v) { return Add(AnimatorCondition::Kind::IntLess, n, float(v)); }
-  AnimatorTransition& FloatGreater(const std::string& n, float v) { return Add(AnimatorCondition::Kind::FloatGreater, n, v); }
+  AnimatorTransition& IntEquals(const std::string& n, int v) {
+    return Add(AnimatorCondition::Kind::IntEquals, n, float(v));
+  }
+  AnimatorTransition& IntNotEquals(const std::string& n, int v) {
+    return Add(AnimatorCondition::Kind::IntNotEquals, n, float(v));
+  }
+  AnimatorTransition& IntGreater(const std::string& n, int v) {
+    return Add(AnimatorCondition::Kind::IntGreater, n, float(v));
+  }
+  AnimatorTransition& IntLess(const std::string& n, int v) {
+    return Add(AnimatorCondition::Kind::IntLess, n, float(v));
+  }
+  AnimatorTransition& FloatGreater(const std::string& n, float v) {
+    return Add(AnimatorCondition::Kind::FloatGreater, n, v);
+  }
   AnimatorTransition& FloatLess(const std::string& n, float v) { return Add(AnimatorCondition::Kind::FloatLess, n, v); }
   // Also waits until the source state's normalised time (loops counted) reaches `normalized`.
   AnimatorTransition& ExitTime(float normalized) {
@@ -86,17 +96,24 @@ class AnimatorState {
 
   // Tweens between `from` and `to` over [start, end] seconds of the state (end < 0: the
   // state's end). Before `start` the target shows `from`, after `end` it shows `to`.
-  AnimatorState& Move(GameObject* target, Vec3 from, Vec3 to, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
-  AnimatorState& Rotate(GameObject* target, Vec3 fromEuler, Vec3 toEuler, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
-  AnimatorState& Scale(GameObject* target, Vec3 from, Vec3 to, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
+  AnimatorState& Move(GameObject* target, Vec3 from, Vec3 to, float start = 0.f, float end = -1.f,
+                      Ease ease = Ease::Linear);
+  AnimatorState& Rotate(GameObject* target, Vec3 fromEuler, Vec3 toEuler, float start = 0.f, float end = -1.f,
+                        Ease ease = Ease::Linear);
+  AnimatorState& Scale(GameObject* target, Vec3 from, Vec3 to, float start = 0.f, float end = -1.f,
+                       Ease ease = Ease::Linear);
   // Anchored position of the target's RectTransform, canvas units.
-  AnimatorState& MoveRect(GameObject* target, Vec2 from, Vec2 to, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
+  AnimatorState& MoveRect(GameObject* target, Vec2 from, Vec2 to, float start = 0.f, float end = -1.f,
+                          Ease ease = Ease::Linear);
   // Alpha of the target's CanvasGroup, or of every Graphic on it when it has no group.
-  AnimatorState& Alpha(GameObject* target, float from, float to, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
+  AnimatorState& Alpha(GameObject* target, float from, float to, float start = 0.f, float end = -1.f,
+                       Ease ease = Ease::Linear);
   // Colour of every Graphic on the target.
-  AnimatorState& Tint(GameObject* target, Color from, Color to, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
+  AnimatorState& Tint(GameObject* target, Color from, Color to, float start = 0.f, float end = -1.f,
+                      Ease ease = Ease::Linear);
   // Any property: `apply` gets the eased fraction in [0, 1].
-  AnimatorState& Custom(std::function<void(float)> apply, float start = 0.f, float end = -1.f, Ease ease = Ease::Linear);
+  AnimatorState& Custom(std::function<void(float)> apply, float start = 0.f, float end = -1.f,
+                        Ease ease = Ease::Linear);
   // Sets the target's active flag when the state reaches `at` seconds (0: on entry).
   AnimatorState& Active(GameObject* target, bool active, float at = 0.f);
   // Animation event: calls `handler` each time the state reaches `at` seconds (every loop).

@@ -11,7 +11,9 @@ struct AudioClip {
   int sampleRate = 44100;
   std::vector<float> samples;
 
-  float Length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.f; }
+  float Length() const {
+    return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.f;
+  }
 };
 
 }  // namespace engine

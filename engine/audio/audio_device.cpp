@@ -107,8 +107,8 @@ struct AudioDevice::Impl {
   void CollectBuffers() {
     for (auto it = buffers.begin(); it != buffers.end();) {
       const ALuint id = it->second.id;
-      const bool inUse = std::any_of(voices.begin(), voices.end(),
-                                     [&](const Voice& v) { return v.buffer == id && Sounding(v); });
+      const bool inUse =
+          std::any_of(voices.begin(), voices.end(), [&](const Voice& v) { return v.buffer == id && Sounding(v); });
       if (it->second.clip.expired() && !inUse) {
         for (Voice& v : voices)
           if (v.buffer == id) {

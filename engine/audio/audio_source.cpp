@@ -12,7 +12,9 @@ void AudioSource::Awake() {
 
 void AudioSource::Play() { StartVoice(clip, 1.f); }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& other, float volumeScale) { StartVoice(other, volumeScale); }
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& other, float volumeScale) {
+  StartVoice(other, volumeScale);
+}
 
 bool AudioSource::IsPlaying() const { return voice_ != 0 && AudioDevice::Instance().IsPlaying(voice_); }
 

@@ -122,7 +122,8 @@ std::shared_ptr<AudioClip> Sequence(const std::vector<Placed>& parts, float seco
   for (const Placed& p : parts) {
     if (!p.clip || p.clip->sampleRate != rate) continue;
     const size_t start = static_cast<size_t>(std::max(0.f, p.at) * static_cast<float>(rate));
-    if (start + p.clip->samples.size() > clip->samples.size()) clip->samples.resize(start + p.clip->samples.size(), 0.f);
+    if (start + p.clip->samples.size() > clip->samples.size())
+      clip->samples.resize(start + p.clip->samples.size(), 0.f);
     for (size_t i = 0; i < p.clip->samples.size(); ++i) clip->samples[start + i] += p.clip->samples[i];
   }
   for (float& s : clip->samples) s = std::clamp(s, -1.f, 1.f);

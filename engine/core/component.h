@@ -43,11 +43,11 @@ class Component {
   virtual int ExecutionOrder() const { return 0; }
 
   // Hooks.
-  virtual void Awake() {}           // on creation (once the object is active)
-  virtual void Start() {}           // before the first Update
-  virtual void FixedUpdate() {}     // every physics step, before the physics engine steps
-  virtual void Update() {}          // every frame
-  virtual void LateUpdate() {}      // every frame, after frame tasks and delayed calls
+  virtual void Awake() {}        // on creation (once the object is active)
+  virtual void Start() {}        // before the first Update
+  virtual void FixedUpdate() {}  // every physics step, before the physics engine steps
+  virtual void Update() {}       // every frame
+  virtual void LateUpdate() {}   // every frame, after frame tasks and delayed calls
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
   virtual void OnPointerDown(const PointerEvent& /*e*/) {}

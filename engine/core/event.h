@@ -44,7 +44,8 @@ class Event {
   bool Empty() const { return Count() == 0; }
   // Handlers that would be called now (those of destroyed targets not counted).
   size_t Count() const {
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.Live(); }));
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.Live(); }));
   }
 
   // Calls every handler in order. Handlers added while firing wait for the next call; handlers

@@ -17,13 +17,9 @@ Vec2 Normalized(const Vec2& v) {
   return len > kNormalizeEpsilon ? v / len : Vec2{0.f};
 }
 
-Quat AngleAxis(float degrees, const Vec3& axis) {
-  return glm::angleAxis(degrees * kDeg2Rad, Normalized(axis));
-}
+Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * kDeg2Rad, Normalized(axis)); }
 
-Quat EulerDegrees(const Vec3& e) {
-  return AngleAxis(e.y, kUp) * AngleAxis(e.x, kRight) * AngleAxis(e.z, kForward);
-}
+Quat EulerDegrees(const Vec3& e) { return AngleAxis(e.y, kUp) * AngleAxis(e.x, kRight) * AngleAxis(e.z, kForward); }
 
 static float WrapDegrees(float a) {
   a = std::fmod(a, 360.f);

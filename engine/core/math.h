@@ -44,8 +44,8 @@ Quat AngleAxis(float degrees, const Vec3& axis);
 
 float Clamp(float v, float lo, float hi);
 float Clamp01(float v);
-float Lerp(float a, float b, float t);  // t clamped to [0, 1]
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t);  // t clamped to [0, 1]
+float Lerp(float a, float b, float t);              // t clamped to [0, 1]
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t);   // t clamped to [0, 1]
 Quat Slerp(const Quat& a, const Quat& b, float t);  // t clamped to [0, 1]
 float MoveTowards(float current, float target, float maxDelta);
 // Angle between two vectors in degrees, 0 when either is zero.

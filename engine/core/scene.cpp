@@ -266,9 +266,9 @@ void Scene::Invoke(Component& owner, const std::string& operation, float delay) 
 }
 
 void Scene::CancelInvokes(const Component& owner) {
-  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
-                                [&](const DelayedCall& d) { return d.owner == &owner; }),
-                 delayed_.end());
+  delayed_.erase(
+      std::remove_if(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) { return d.owner == &owner; }),
+      delayed_.end());
 }
 
 void Scene::RunDelayedCalls() {

@@ -6,7 +6,7 @@ namespace engine {
 struct Screen {
   int width = 540;
   int height = 960;
-  int renderWidth = 540;    // the 3D scene renders at this size, scaled to the window
+  int renderWidth = 540;  // the 3D scene renders at this size, scaled to the window
   int renderHeight = 960;
   int targetFrameRate = 60;
   // The share of the render resolution drawn now (0 < scale <= 1): lowered while frames run

@@ -22,9 +22,7 @@ class FrameTask {
     float waitSeconds = 0.f;
     std::exception_ptr error;
 
-    FrameTask get_return_object() {
-      return FrameTask(coro::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    FrameTask get_return_object() { return FrameTask(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -60,9 +58,7 @@ class FrameTask {
 // co_await NextFrame(): resume at the next frame's task step.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(FrameTask::Handle h) const noexcept {
-    h.promise().wait = WaitKind::NextFrame;
-  }
+  void await_suspend(FrameTask::Handle h) const noexcept { h.promise().wait = WaitKind::NextFrame; }
   void await_resume() const noexcept {}
 };
 

@@ -24,9 +24,7 @@ void Transform::SetRotation(const Quat& q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : glm::normalize(q);
 }
 
-Vec3 Transform::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
 
 Mat4 Transform::LocalMatrix() const {
   Mat4 m = glm::translate(Mat4(1.f), localPosition_);
@@ -40,13 +38,9 @@ Mat4 Transform::LocalToWorldMatrix() const {
 
 Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const {
-  return Vec3(LocalToWorldMatrix() * Vec4(p, 1.f));
-}
+Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.f)); }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-  return Vec3(WorldToLocalMatrix() * Vec4(p, 1.f));
-}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocalMatrix() * Vec4(p, 1.f)); }
 
 void Transform::DetachFromParent() {
   if (!parent_) return;

@@ -59,7 +59,7 @@ struct ColliderEntry {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionShape> child;  // the real shape when `shape` is its offset wrapper
   std::unique_ptr<btTriangleMesh> triangles;
-  std::shared_ptr<Mesh> heldMesh;           // keeps the mesh the shape was built from
+  std::shared_ptr<Mesh> heldMesh;  // keeps the mesh the shape was built from
   std::unique_ptr<btRigidBody> body;
   float mass = 0.f;
   bool inWorld = false;

@@ -15,7 +15,7 @@ class Rigidbody;
 class Joint : public Component {
  public:
   Ref<Rigidbody> connectedBody;
-  Vec3 anchor{0.f};            // in this object's local space
+  Vec3 anchor{0.f};              // in this object's local space
   bool enableCollision = false;  // whether the two bodies still collide with each other
   float breakForce = std::numeric_limits<float>::infinity();
   // True once the joint broke (force above breakForce); a broken joint stays broken.

@@ -38,7 +38,8 @@ void WeldCoincident(const std::vector<Vec3>& vertices, float weld, Pieces& piece
   const float inv = 1.f / weld;
   for (uint32_t i = 0; i < vertices.size(); ++i) {
     const Vec3& v = vertices[i];
-    const std::array<int64_t, 3> key{static_cast<int64_t>(std::floor(v.x * inv)), static_cast<int64_t>(std::floor(v.y * inv)),
+    const std::array<int64_t, 3> key{static_cast<int64_t>(std::floor(v.x * inv)),
+                                     static_cast<int64_t>(std::floor(v.y * inv)),
                                      static_cast<int64_t>(std::floor(v.z * inv))};
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
@@ -60,8 +61,8 @@ float HullVolume(const std::vector<Vec3>& vertices) {
     // Each face is a loop of edges; a fan of triangles from its first vertex covers it.
     const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
     const btVector3 a = hull.vertices[first->getSourceVertex()] - origin;
-    for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace(); e->getTargetVertex() != first->getSourceVertex();
-         e = e->getNextEdgeOfFace()) {
+    for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
+         e->getTargetVertex() != first->getSourceVertex(); e = e->getNextEdgeOfFace()) {
       const btVector3 b = hull.vertices[e->getSourceVertex()] - origin;
       const btVector3 c = hull.vertices[e->getTargetVertex()] - origin;
       volume += a.dot(b.cross(c)) / 6.0;

@@ -80,7 +80,8 @@ bool AppRunner::Open() {
 
 void AppRunner::FeedScript() {
   // Events whose time has come go in before the frame that reaches it.
-  while (nextScripted_ < options_.pointerScript.size() && options_.pointerScript[nextScripted_].at <= scene_.time.time + 1e-9) {
+  while (nextScripted_ < options_.pointerScript.size() &&
+         options_.pointerScript[nextScripted_].at <= scene_.time.time + 1e-9) {
     const ScriptedPointer& e = options_.pointerScript[nextScripted_++];
     scene_.input.QueuePointer({e.phase, e.position, 0});
   }
@@ -111,7 +112,8 @@ bool AppRunner::Frame() {
   ++frames_;
 
   bool done = stopRequested_;
-  if (renderer_ && !options_.screenshotPath.empty() && !screenshotTaken_ && scene_.time.time + 1e-9 >= options_.screenshotAt) {
+  if (renderer_ && !options_.screenshotPath.empty() && !screenshotTaken_ &&
+      scene_.time.time + 1e-9 >= options_.screenshotAt) {
     screenshotTaken_ = true;
     if (!renderer_->SaveScreenshot(options_.screenshotPath)) {
       error_ = "cannot write the screenshot " + options_.screenshotPath;
@@ -130,8 +132,7 @@ int AppRunner::Run() {
     std::fprintf(stderr, "jellyrun: %s\n", error_.c_str());
     return 1;
   }
-  while (Frame()) {
-  }
+  while (Frame()) {}
   if (failed_) {
     std::fprintf(stderr, "jellyrun: %s\n", error_.c_str());
     return 1;

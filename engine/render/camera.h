@@ -22,7 +22,7 @@ struct Ray {
 
 class Camera : public Component {
  public:
-  float fieldOfView = 60.f;   // vertical, degrees
+  float fieldOfView = 60.f;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.f;
   // Clear colour, and the sky gradient drawn behind everything (top of the screen to the
@@ -92,9 +92,7 @@ inline Camera* Camera::Main(const Scene& scene) {
   return first;
 }
 
-inline Mat4 Camera::WorldToCameraMatrix() const {
-  return ViewMatrix(transform().Position(), transform().Rotation());
-}
+inline Mat4 Camera::WorldToCameraMatrix() const { return ViewMatrix(transform().Position(), transform().Rotation()); }
 
 inline Mat4 Camera::ProjectionMatrix(float aspect) const {
   return PerspectiveLH(fieldOfView, aspect, nearClipPlane, farClipPlane);

@@ -67,9 +67,9 @@ void ParticleSystem::Simulate(float dt) {
     p.velocity = p.velocity * keep + Vec3(0.f, -main.gravity * dt, 0.f);
     p.position += p.velocity * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+      particles_.end());
 }
 
 Color ParticleSystem::ColorOf(const Particle& p) const {

@@ -30,8 +30,8 @@ class ParticleSystem : public Component {
     float endSize = 0.f;         // quad edge length at death
     Color startColor{1.f, 0.85f, 0.3f, 1.f};
     Color endColor{1.f, 0.4f, 0.1f, 0.f};
-    float gravity = 4.f;         // downward acceleration, units per second squared
-    float drag = 1.5f;           // share of the speed lost per second
+    float gravity = 4.f;  // downward acceleration, units per second squared
+    float drag = 1.5f;    // share of the speed lost per second
     // Plays at the system's first frame, so a clone placed right after it was made bursts
     // where it was put.
     bool playOnAwake = true;

@@ -50,15 +50,15 @@ inline std::shared_ptr<Mesh> MakeBox(const Vec3& size = Vec3(1.f), const Color& 
   const Vec3 axes[3] = {{1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};
   for (int a = 0; a < 3; ++a) {
     const Vec3 n = axes[a], u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
-    for (float sign : {1.f, -1.f})
-      primitive_detail::Quad(*m, n * sign * h, u * h, v * h, n * sign);
+    for (float sign : {1.f, -1.f}) primitive_detail::Quad(*m, n * sign * h, u * h, v * h, n * sign);
   }
   primitive_detail::Finish(*m, color);
   return m;
 }
 
 // UV sphere; `segments` around the vertical axis, `rings` from pole to pole.
-inline std::shared_ptr<Mesh> MakeSphere(float radius = 0.5f, int segments = 24, int rings = 16, const Color& color = {}) {
+inline std::shared_ptr<Mesh> MakeSphere(float radius = 0.5f, int segments = 24, int rings = 16,
+                                        const Color& color = {}) {
   auto m = std::make_shared<Mesh>();
   segments = segments < 3 ? 3 : segments;
   rings = rings < 2 ? 2 : rings;
@@ -84,7 +84,8 @@ inline std::shared_ptr<Mesh> MakeSphere(float radius = 0.5f, int segments = 24, 
 }
 
 // Cylinder along y with flat caps.
-inline std::shared_ptr<Mesh> MakeCylinder(float radius = 0.5f, float height = 2.f, int segments = 24, const Color& color = {}) {
+inline std::shared_ptr<Mesh> MakeCylinder(float radius = 0.5f, float height = 2.f, int segments = 24,
+                                          const Color& color = {}) {
   auto m = std::make_shared<Mesh>();
   segments = segments < 3 ? 3 : segments;
   const float hy = height * 0.5f;
@@ -120,7 +121,8 @@ inline std::shared_ptr<Mesh> MakeCylinder(float radius = 0.5f, float height = 2.
 }
 
 // Plane in x-z facing +y, split into `subdivisions` x `subdivisions` quads.
-inline std::shared_ptr<Mesh> MakePlane(float width = 10.f, float depth = 10.f, int subdivisions = 1, const Color& color = {}) {
+inline std::shared_ptr<Mesh> MakePlane(float width = 10.f, float depth = 10.f, int subdivisions = 1,
+                                       const Color& color = {}) {
   auto m = std::make_shared<Mesh>();
   subdivisions = subdivisions < 1 ? 1 : subdivisions;
   const uint32_t n = static_cast<uint32_t>(subdivisions);

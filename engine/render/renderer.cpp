@@ -266,7 +266,8 @@ struct Renderer::Impl {
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) LogError("Renderer: offscreen target {}x{} incomplete (0x{:x})", w, h, status);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+      LogError("Renderer: offscreen target {}x{} incomplete (0x{:x})", w, h, status);
   }
 
   void FreeTarget(Target& t) {

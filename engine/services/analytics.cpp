@@ -156,8 +156,10 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
   const bool written = ::fstat(fd, &st) == 0 && AppendWhole(fd, line, st.st_size);
   const int err = errno;
   ::close(fd);
-  if (!written) LogError("analytics: {}; the event is not recorded", FileErrorReason("cannot write", path_, err));
-  else NotifyFileWritten();
+  if (!written)
+    LogError("analytics: {}; the event is not recorded", FileErrorReason("cannot write", path_, err));
+  else
+    NotifyFileWritten();
 }
 
 }  // namespace engine

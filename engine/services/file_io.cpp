@@ -165,7 +165,8 @@ void RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string legacy = file.filename().string() + ".tmp";
   const std::string prefix = legacy + ".";
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), ec)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();
     bool stale = name == legacy;
     if (!stale && name.rfind(prefix, 0) == 0) {

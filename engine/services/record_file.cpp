@@ -33,8 +33,7 @@ RecordFile::Loaded RecordFile::Load(const std::function<void(const std::string&)
   RemoveStaleTemporaryFiles(path_);
   std::string text, error;
   switch (ReadFileUpTo(path_, maxBytes_, text, error)) {
-    case ReadOutcome::kMissing:
-      return Loaded::kMissing;
+    case ReadOutcome::kMissing: return Loaded::kMissing;
     case ReadOutcome::kRead:
       try {
         decode(text);
@@ -43,9 +42,7 @@ RecordFile::Loaded RecordFile::Load(const std::function<void(const std::string&)
         reason = path_ + " does not hold a valid record (" + e.what() + ")";
       }
       break;
-    default:
-      reason = error;
-      break;
+    default: reason = error; break;
   }
   foundDamaged_ = true;
   damagedOnDisk_ = true;

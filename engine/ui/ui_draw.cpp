@@ -38,7 +38,6 @@ ImU32 ToImColor(const Color& c) {
   return IM_COL32(q(c.r), q(c.g), q(c.b), q(c.a));
 }
 
-
 }  // namespace
 
 struct UiSystem::Drawer {
@@ -195,8 +194,8 @@ struct UiSystem::Drawer {
     for (const OverlayLabel& label : Overlay::Instance().Labels()) {
       const ImVec2 at{std::floor(label.position.x), std::floor(label.position.y)};
       // A dark drop shadow keeps the line readable over any part of the scene.
-      dl.AddText(font, pixels, {at.x + 1.f, at.y + 1.f}, IM_COL32(0, 0, 0, static_cast<int>(200 * Clamp01(label.color.a))),
-                 label.text.c_str());
+      dl.AddText(font, pixels, {at.x + 1.f, at.y + 1.f},
+                 IM_COL32(0, 0, 0, static_cast<int>(200 * Clamp01(label.color.a))), label.text.c_str());
       dl.AddText(font, pixels, at, ToImColor(label.color), label.text.c_str());
     }
   }
@@ -213,8 +212,10 @@ struct UiSystem::Drawer {
     for (RectTransform* rect : UiSystem::DrawOrder(scene)) {
       for (const auto& c : rect->gameObject().Components()) {
         if (!c->enabled) continue;
-        if (auto* image = dynamic_cast<Image*>(c.get())) DrawImage(dl, *image, *rect, height);
-        else if (auto* text = dynamic_cast<Text*>(c.get())) DrawText(dl, *text, *rect, height);
+        if (auto* image = dynamic_cast<Image*>(c.get()))
+          DrawImage(dl, *image, *rect, height);
+        else if (auto* text = dynamic_cast<Text*>(c.get()))
+          DrawText(dl, *text, *rect, height);
       }
     }
     DrawOverlay(dl, h);
@@ -238,7 +239,8 @@ std::string UiSystem::ChooseFontPath(const std::string& debianPath, const std::s
   namespace fs = std::filesystem;
   if (fs::exists(debianPath)) return debianPath;
   // fontconfig answers with a substitute when the font is missing; only DejaVu Sans will do.
-  if (!fontconfigAnswer.empty() && fs::path(fontconfigAnswer).filename() == "DejaVuSans.ttf" && fs::exists(fontconfigAnswer))
+  if (!fontconfigAnswer.empty() && fs::path(fontconfigAnswer).filename() == "DejaVuSans.ttf" &&
+      fs::exists(fontconfigAnswer))
     return fontconfigAnswer;
   throw std::runtime_error("UI: the font DejaVu Sans was not found (looked at " + debianPath +
                            " and asked fontconfig); install the Debian package fonts-dejavu-core");

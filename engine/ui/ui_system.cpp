@@ -75,8 +75,10 @@ void UiSystem::Route(Scene& scene, const PointerEvent& e) {
     case PointerPhase::Drag: {
       auto it = captured_.find(e.pointerId);
       if (it == captured_.end()) return;
-      if (Component* target = it->second.Get()) target->OnDrag(e);
-      else captured_.erase(it);
+      if (Component* target = it->second.Get())
+        target->OnDrag(e);
+      else
+        captured_.erase(it);
       return;
     }
     case PointerPhase::Up: {

@@ -55,7 +55,7 @@ class UiSystem : public SceneSystem {
 
  private:
   std::map<int, Ref<Component>> captured_;
-  bool attached_ = false;  // pointer id -> element that took its down
+  bool attached_ = false;       // pointer id -> element that took its down
   GlState* glState_ = nullptr;  // the attached renderer's
   struct Drawer;
   std::unique_ptr<Drawer> drawer_;

@@ -68,8 +68,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
   std::vector<float*> powerRows, colorRows[4];
   std::vector<float> sharedPower, sharedColor;
-  std::vector<float> coord[3];       // grid point coordinates per axis, padded
-  std::vector<BallWindow> windows;   // per ball: grid index range it may reach, empty when lo > hi
+  std::vector<float> coord[3];      // grid point coordinates per axis, padded
+  std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
   // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
@@ -98,8 +98,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
 
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
-               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) +
-               ::Bytes(recordPx) + ::Bytes(recordLive) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
+               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
+               ::Bytes(recordLive) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
@@ -265,8 +265,8 @@ float MB::CalcPower(const Vec3& relativePos, float radius, float density) {
 }
 
 void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float cellSize,
-                           const std::vector<MetaballPointInfo>& points, float powerThreshold, bool bReverse,
-                           Vec3 uDir, Vec3 vDir, Vec3 uvOffset, bool withSkin, bool withColor) {
+                           const std::vector<MetaballPointInfo>& points, float powerThreshold, bool bReverse, Vec3 uDir,
+                           Vec3 vDir, Vec3 uvOffset, bool withSkin, bool withColor) {
   if (!__bCubePatternsInitialized) __InitCubePatterns();
   Workspace& w = *work_;
 

@@ -323,8 +323,8 @@ int SkinnedMetaballCell::DistanceFromLastBranch() const {
 
 int SkinnedMetaballCell::DistanceFromLastLink() const {
   int steps = 0;
-  for (const SkinnedMetaballCell* node = this;
-       !(node->IsRoot() || node->children.size() > 1 || !node->links.empty()); node = node->parent)
+  for (const SkinnedMetaballCell* node = this; !(node->IsRoot() || node->children.size() > 1 || !node->links.empty());
+       node = node->parent)
     ++steps;
   return steps;
 }

@@ -27,11 +27,11 @@ class MetaballCell : public std::enable_shared_from_this<MetaballCell> {
   MetaballCell(const MetaballCell&) = delete;
   MetaballCell& operator=(const MetaballCell&) = delete;
 
-  engine::Vec3 baseColor{0.f};             // red, green, blue; no alpha
-  std::optional<std::string> tag;          // free label; names the cell's bone
-  float radius = 0.f;                      // ball radius in model units
-  float density = 1.f;                     // positive adds, negative carves, 0 has no effect
-  engine::Vec3 modelPosition{0.f};         // centre in model space
+  engine::Vec3 baseColor{0.f};                    // red, green, blue; no alpha
+  std::optional<std::string> tag;                 // free label; names the cell's bone
+  float radius = 0.f;                             // ball radius in model units
+  float density = 1.f;                            // positive adds, negative carves, 0 has no effect
+  engine::Vec3 modelPosition{0.f};                // centre in model space
   engine::Quat modelRotation{engine::kIdentity};  // set by the tree form only
 };
 

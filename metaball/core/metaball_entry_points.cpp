@@ -108,8 +108,8 @@ void MetaballBuilder::AnalyzeCellCluster(MetaballCellClusterInterface& cellClust
 
 std::optional<std::string> MetaballBuilder::CreateMeshFromBalls(const std::vector<MetaballPointInfo>& balls,
                                                                 const Bounds& ballBox, float powerThreshold,
-                                                                float gridCellSize, Vec3 uDir, Vec3 vDir,
-                                                                Vec3 uvOffset, engine::Mesh& out_mesh, bool bReverse,
+                                                                float gridCellSize, Vec3 uDir, Vec3 vDir, Vec3 uvOffset,
+                                                                engine::Mesh& out_mesh, bool bReverse,
                                                                 const std::optional<Bounds>& fixedBounds,
                                                                 bool bAutoGridSize, float autoGridQuarity,
                                                                 bool withSkin, bool withColor) {
@@ -142,8 +142,7 @@ std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterf
   return refusal;
 }
 
-std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterface& rootCell,
-                                                       const MeshDefinition& d,
+std::optional<std::string> MetaballBuilder::CreateMesh(MetaballCellClusterInterface& rootCell, const MeshDefinition& d,
                                                        std::shared_ptr<engine::Mesh>& out_mesh) {
   return CreateMesh(rootCell, d.powerThreshold, d.gridCellSize, d.uDir, d.vDir, d.uvOffset, out_mesh, d.bReverse,
                     d.fixedBounds, d.bAutoGridSize, d.autoGridQuarity, d.withColor);

@@ -5,8 +5,7 @@
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_surface.h"
 
-std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t countX, int32_t countY,
-                                                                         int32_t countZ,
+std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t countX, int32_t countY, int32_t countZ,
                                                                          const std::vector<Vec3>& positionMap,
                                                                          std::vector<float>& powerMap, bool bReverse,
                                                                          float isoLevel, Vec3 uDir, Vec3 vDir,
@@ -16,10 +15,10 @@ std::shared_ptr<engine::Mesh> MetaballBuilder::CreateImplicitSurfaceMesh(int32_t
   // Grids whose arrays do not hold every point are refused with an empty mesh rather than read
   // out of bounds.
   const int64_t n = static_cast<int64_t>(countX) * countY * countZ;
-  if (countX <= 0 || countY <= 0 || countZ <= 0 || n > INT32_MAX / 3 ||
-      positionMap.size() < static_cast<size_t>(n) || powerMap.size() < static_cast<size_t>(n)) {
-    engine::LogError("CreateImplicitSurfaceMesh: grid {} x {} x {} does not match {} positions and {} powers",
-                     countX, countY, countZ, positionMap.size(), powerMap.size());
+  if (countX <= 0 || countY <= 0 || countZ <= 0 || n > INT32_MAX / 3 || positionMap.size() < static_cast<size_t>(n) ||
+      powerMap.size() < static_cast<size_t>(n)) {
+    engine::LogError("CreateImplicitSurfaceMesh: grid {} x {} x {} does not match {} positions and {} powers", countX,
+                     countY, countZ, positionMap.size(), powerMap.size());
     return mesh;
   }
   metaball_detail::SurfaceInput in;

@@ -20,7 +20,7 @@ using ChunkSums = RecordSums;
 
 // One ball's share at the points of the chunk, one point at a time.
 void AddBallOneByOne(const RecordBall& ball, int32_t bone, float dy2, float dz2, const int* xs, const float* px, int n,
-             ChunkSums& s) {
+                     ChunkSums& s) {
   for (int i = 0; i < n; ++i) {
     if (xs[i] < ball.x0 || xs[i] > ball.x1) continue;
     const float dx = px[i] - ball.cx;
@@ -57,8 +57,8 @@ void AddBallsFourWide(const RowBall* live, int count, const int* xs, const float
   for (int k = 0; k < count; ++k) {
     const RowBall& rb = live[k];
     const RecordBall& ball = *rb.ball;
-    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(ball.x0), x),
-                                         _mm_cmpgt_epi32(x, _mm_set1_epi32(ball.x1)));
+    const __m128i outside =
+        _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(ball.x0), x), _mm_cmpgt_epi32(x, _mm_set1_epi32(ball.x1)));
     if (_mm_movemask_epi8(outside) == 0xFFFF) continue;
     const __m128 dx = _mm_sub_ps(pointX, _mm_set1_ps(ball.cx));
     const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(rb.dy2)), _mm_set1_ps(rb.dz2));
@@ -134,11 +134,13 @@ void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, Re
       row.live[live++] = RowBall{&ball, order[k], dy2, dz2};
     }
     if (width == 8) {
-      for (int i = 0; i < n; i += 8) kEightWideRecordGroup(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
+      for (int i = 0; i < n; i += 8)
+        kEightWideRecordGroup(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
     }
 #if defined(__SSE2__)
     else if (width == 4) {
-      for (int i = 0; i < n; i += 4) AddBallsFourWide(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
+      for (int i = 0; i < n; i += 4)
+        AddBallsFourWide(row.live, live, xs, px, i, colors != nullptr, bones != nullptr, s);
     }
 #endif
     else {

@@ -19,8 +19,8 @@ inline __m256 Power8(const PowerLayerJob& j, float dy2, int x, int x1) {
   const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), _mm256_set1_ps(j.radius));
   const __m256 om = _mm256_sub_ps(one, d);
   const __m256 s = _mm256_mul_ps(om, om);
-  const __m256 keep = _mm256_and_ps(
-      live, _mm256_andnot_ps(_mm256_cmp_ps(d, one, _CMP_GT_OQ), _mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
+  const __m256 keep =
+      _mm256_and_ps(live, _mm256_andnot_ps(_mm256_cmp_ps(d, one, _CMP_GT_OQ), _mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
   return _mm256_and_ps(keep, _mm256_mul_ps(s, _mm256_set1_ps(j.density)));
 }
 
@@ -45,7 +45,8 @@ void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
     const __m256 invCell = _mm256_set1_ps(j.invCell), c = _mm256_set1_ps(j.cx), origin = _mm256_set1_ps(j.originX);
     const float fixed = (j.cx < 0.f ? -j.cx : j.cx) + (j.originX < 0.f ? -j.originX : j.originX);
     const __m256 size = _mm256_add_ps(_mm256_set1_ps(fixed), half);
-    const __m256 margin = _mm256_add_ps(_mm256_set1_ps(0.25f), _mm256_mul_ps(_mm256_mul_ps(size, invCell), _mm256_set1_ps(2e-6f)));
+    const __m256 margin =
+        _mm256_add_ps(_mm256_set1_ps(0.25f), _mm256_mul_ps(_mm256_mul_ps(size, invCell), _mm256_set1_ps(2e-6f)));
     const __m256 top = _mm256_set1_ps(static_cast<float>(j.nx)), bottom = _mm256_set1_ps(-1.f);
     __m256 from = _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(c, half), origin), invCell), margin);
     __m256 to = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(c, half), origin), invCell), margin);

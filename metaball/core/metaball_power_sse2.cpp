@@ -25,7 +25,9 @@ inline __m128 Power4(const PowerLayerJob& j, float dy2, int x, int x1) {
 inline void AddTo(float* p, __m128 v) { _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), v)); }
 
 // SSE2 has no 32-bit integer min, max or blend.
-inline __m128i Select32(__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+inline __m128i Select32(__m128i m, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
 inline __m128i Max32(__m128i a, __m128i b) { return Select32(_mm_cmpgt_epi32(a, b), a, b); }
 inline __m128i Min32(__m128i a, __m128i b) { return Select32(_mm_cmplt_epi32(a, b), a, b); }
 

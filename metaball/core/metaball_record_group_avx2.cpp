@@ -35,9 +35,9 @@ void AddBallsEightWide(const RowBall* live, int count, const int* xs, const floa
     const __m256 sq = _mm256_mul_ps(om, om);
     const __m256 power = _mm256_mul_ps(sq, _mm256_set1_ps(ball.density));
     // Power where d <= 1 and (1 - d)^2 > 0, else 0; only positive power counts.
-    const __m256 counts = _mm256_andnot_ps(
-        _mm256_or_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(d, one, _CMP_GT_OQ)),
-        _mm256_and_ps(_mm256_cmp_ps(sq, zero, _CMP_GT_OQ), _mm256_cmp_ps(power, zero, _CMP_GT_OQ)));
+    const __m256 counts =
+        _mm256_andnot_ps(_mm256_or_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(d, one, _CMP_GT_OQ)),
+                         _mm256_and_ps(_mm256_cmp_ps(sq, zero, _CMP_GT_OQ), _mm256_cmp_ps(power, zero, _CMP_GT_OQ)));
     if (withColor) {
       red = Blend8(counts, _mm256_add_ps(red, _mm256_mul_ps(_mm256_set1_ps(ball.color[0]), power)), red);
       green = Blend8(counts, _mm256_add_ps(green, _mm256_mul_ps(_mm256_set1_ps(ball.color[1]), power)), green);

@@ -74,9 +74,7 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
   engine::BoneWeight out;
   if (n == 0) return out;
   // Strongest first; equal weights keep the lower bone index first.
-  auto better = [&](int i, int j) {
-    return weight[i] > weight[j] || (weight[i] == weight[j] && bone[i] < bone[j]);
-  };
+  auto better = [&](int i, int j) { return weight[i] > weight[j] || (weight[i] == weight[j] && bone[i] < bone[j]); };
   int first = 0;
   for (int i = 1; i < n; ++i) {
     if (better(i, first)) first = i;
@@ -229,7 +227,7 @@ struct Extractor {
     const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
     bool inner = false;
     int y = 0, z = 0;
-    size_t row = 0;  // y + ny * z
+    size_t row = 0;                                                // y + ny * z
     const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
     const Vec4* records = nullptr;  // the row's point colours, with colours from point records
   };
@@ -382,8 +380,7 @@ struct Extractor {
           const int bit = __builtin_ctzll(mixed);
           mixed &= mixed - 1;
           const int x = (w << 6) + bit;
-          const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) |
-                             (TwoBits(I11, x) << 6);
+          const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) | (TwoBits(I11, x) << 6);
           const CaseList& list = cases[c];
           if (triCount + 15 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, triCount + 15));
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
@@ -545,12 +542,13 @@ void TakePrefix(std::vector<T>& out, std::vector<T>& from, size_t n) {
 
 size_t SurfaceScratch::Bytes() const {
   size_t b = inside.capacity() * sizeof(uint64_t) + sharedInside.capacity() * sizeof(uint64_t) +
-             edgeVertex.capacity() * sizeof(uint32_t) +
-             positions.capacity() * sizeof(Vec3) + normals.capacity() * sizeof(Vec3) + uv.capacity() * sizeof(Vec2) +
+             edgeVertex.capacity() * sizeof(uint32_t) + positions.capacity() * sizeof(Vec3) +
+             normals.capacity() * sizeof(Vec3) + uv.capacity() * sizeof(Vec2) +
              colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
              triangles.capacity() * sizeof(uint32_t);
   for (const auto& t : caseOff) b += t.capacity() * sizeof(int32_t);
-  for (int m = 0; m < 2; ++m) b += pointColor[m].capacity() * sizeof(Vec4) + pointBone[m].capacity() * sizeof(PointBoneWeight);
+  for (int m = 0; m < 2; ++m)
+    b += pointColor[m].capacity() * sizeof(Vec4) + pointBone[m].capacity() * sizeof(PointBoneWeight);
   return b + wanted.capacity() * sizeof(uint64_t);
 }
 

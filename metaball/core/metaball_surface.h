@@ -97,7 +97,7 @@ inline engine::Color AverageColor(const Vec4& w) {
 // What a grid point gives the vertices at its edge ends: the colour sum of the balls that reach it
 // (red, green and blue each times the power, then the power) and its bone record.
 struct PointRecords {
-  Vec4* colors = nullptr;           // null: no colours wanted
+  Vec4* colors = nullptr;            // null: no colours wanted
   PointBoneWeight* bones = nullptr;  // null: no bone records wanted
 };
 
@@ -143,7 +143,7 @@ struct SurfaceScratch {
   // words plus one.
   std::vector<uint64_t> inside;
   std::vector<uint64_t> sharedInside;  // bits of the shared row
-  std::vector<uint32_t> edgeVertex;     // vertex of the +X, +Y, +Z edges of two point layers
+  std::vector<uint32_t> edgeVertex;    // vertex of the +X, +Y, +Z edges of two point layers
   // The mesh lists in the making; filled up to the vertex and index counts of the build.
   std::vector<Vec3> positions, normals;
   std::vector<Vec2> uv;

@@ -33,7 +33,8 @@ int ComputeBatch8(VertexBatch& B, const VertexBatchParams& p, int i, int n) {
   const __m256 gradMin = _mm256_set1_ps(p.gradientMin), normalMin = _mm256_set1_ps(p.normalMin);
   const __m256 ux = _mm256_set1_ps(p.uDir[0]), uy = _mm256_set1_ps(p.uDir[1]), uz = _mm256_set1_ps(p.uDir[2]);
   const __m256 vx = _mm256_set1_ps(p.vDir[0]), vy = _mm256_set1_ps(p.vDir[1]), vz = _mm256_set1_ps(p.vDir[2]);
-  const __m256 ox = _mm256_set1_ps(p.uvOffset[0]), oy = _mm256_set1_ps(p.uvOffset[1]), oz = _mm256_set1_ps(p.uvOffset[2]);
+  const __m256 ox = _mm256_set1_ps(p.uvOffset[0]), oy = _mm256_set1_ps(p.uvOffset[1]),
+               oz = _mm256_set1_ps(p.uvOffset[2]);
   // Negation flips the sign bit only.
   const __m256 flip = p.reverse ? zero : _mm256_set1_ps(-0.f);
   for (; i + 8 <= n; i += 8) {

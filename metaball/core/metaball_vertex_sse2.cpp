@@ -17,7 +17,7 @@ inline __m128 Lerp4(__m128 t, __m128 ta, __m128 b, __m128 a) { return _mm_add_ps
 
 // A grid point's gradient scaled to unit length where it is long enough, else left as it is.
 inline void UnitGradient4(const float* gx, const float* gy, const float* gz, __m128 gradMin, __m128& x, __m128& y,
-                         __m128& z) {
+                          __m128& z) {
   x = _mm_load_ps(gx), y = _mm_load_ps(gy), z = _mm_load_ps(gz);
   const __m128 len2 = Dot4(x, y, z, x, y, z);
   const __m128 len = _mm_sqrt_ps(len2), longEnough = _mm_cmpgt_ps(len2, gradMin);

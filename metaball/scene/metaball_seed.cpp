@@ -55,8 +55,8 @@ void MetaballSeedBase::BuildMeshFromCells(MetaballCellClusterInterface& cluster)
   const std::optional<engine::Bounds> bounds =
       bUseFixedBounds ? std::optional<engine::Bounds>(fixedBounds) : std::nullopt;
   std::shared_ptr<engine::Mesh> mesh;
-  _errorMsg = MetaballBuilder::Instance().CreateMesh(cluster, powerThreshold, GridSize(), u, v, offset, mesh,
-                                                     bReverse, bounds, bAutoGridSize, autoGridQuarity, bUseColor);
+  _errorMsg = MetaballBuilder::Instance().CreateMesh(cluster, powerThreshold, GridSize(), u, v, offset, mesh, bReverse,
+                                                     bounds, bAutoGridSize, autoGridQuarity, bUseColor);
   if (_errorMsg && _errorMsg->empty()) _errorMsg.reset();
   if (_errorMsg) {
     engine::LogError("{}{}", kErrorPrefix, *_errorMsg);

@@ -28,12 +28,12 @@ class MetaballSeedBase;
 // Base of every surface creator.
 class ImplicitSurfaceMeshCreaterBase : public engine::Component {
  public:
-  float gridSize = 0.2f;           // grid cell edge length in model units
-  bool bAutoGridSize = false;      // let the builder derive the cell size from the box volume
-  float autoGridQuarity = 0.2f;    // share of the grid cell limit the automatic size aims at
+  float gridSize = 0.2f;                       // grid cell edge length in model units
+  bool bAutoGridSize = false;                  // let the builder derive the cell size from the box volume
+  float autoGridQuarity = 0.2f;                // share of the grid cell limit the automatic size aims at
   engine::Ref<MetaballUVGuide> uvProjectNode;  // texture projection guide, may be absent
-  float powerThreshold = 0.15f;    // iso level of the surface
-  bool bReverse = false;           // reverse the face winding
+  float powerThreshold = 0.15f;                // iso level of the surface
+  bool bReverse = false;                       // reverse the face winding
   engine::Bounds fixedBounds{engine::Vec3{0.f}, engine::Vec3{5.f}};  // grid box in model space
 
   // Rebuilds the surface.
@@ -55,10 +55,10 @@ class ImplicitSurfaceMeshCreaterBase : public engine::Component {
 class MetaballNode : public engine::Component {
  public:
   float baseRadius = 1.f;
-  bool bSubtract = false;  // carve instead of adding
+  bool bSubtract = false;                       // carve instead of adding
   engine::Color baseColor{1.f, 1.f, 1.f, 1.f};  // alpha is not used
-  engine::Ref<MetaballSeedBase> _seed;           // for design-view drawing only
-  std::shared_ptr<engine::Mesh> _boneMesh;       // for design-view drawing only
+  engine::Ref<MetaballSeedBase> _seed;          // for design-view drawing only
+  std::shared_ptr<engine::Mesh> _boneMesh;      // for design-view drawing only
 
   virtual float Density() const { return bSubtract ? -1.f : 1.f; }
   virtual float Radius() const { return baseRadius; }
@@ -73,9 +73,9 @@ class MetaballRootNode : public MetaballNode {
 // Base of the metaball seeds.
 class MetaballSeedBase : public ImplicitSurfaceMeshCreaterBase {
  public:
-  float baseRadius = 1.f;        // default ball radius of tree-shaped seeds
-  bool bUseFixedBounds = false;  // pass fixedBounds to the builder
-  bool bUseColor = true;         // ask the builder for vertex colours
+  float baseRadius = 1.f;                // default ball radius of tree-shaped seeds
+  bool bUseFixedBounds = false;          // pass fixedBounds to the builder
+  bool bUseColor = true;                 // ask the builder for vertex colours
   std::optional<std::string> _errorMsg;  // the builder's message of the last build, absent after a good one
   std::vector<engine::Ref<engine::GameObject>> _boneNodes;  // bone objects of a tree-shaped seed
 

@@ -25,8 +25,10 @@ void AnalyzeCellClusterWithSkeleton(SkinnedMetaballCell& rootCell, Transform* ro
       if (c.weak_from_this().expired()) ++unshared;
     });
     if (unshared > 0)
-      throw engine::Error("a skinned metaball mesh with a cell object template needs every cell held by a "
-                          "std::shared_ptr (" + std::to_string(unshared) + " cell(s) are not)");
+      throw engine::Error(
+          "a skinned metaball mesh with a cell object template needs every cell held by a "
+          "std::shared_ptr (" +
+          std::to_string(unshared) + " cell(s) are not)");
   }
   engine::Scene& scene = root->gameObject().scene();
   const auto n = static_cast<size_t>(rootCell.CellCount());
@@ -97,7 +99,7 @@ std::optional<std::string> CreateMeshWithSkeleton(MetaballBuilder& builder, Skin
                                                   std::shared_ptr<engine::Mesh>& out_mesh,
                                                   std::vector<Transform*>& out_bones,
                                                   const engine::Template<MetaballCellObject>& cellObjTemplate) {
-  return CreateMeshWithSkeleton(builder, rootCell, root, d.powerThreshold, d.gridCellSize, d.uDir, d.vDir,
-                                d.uvOffset, out_mesh, out_bones, cellObjTemplate, d.bReverse, d.fixedBounds,
-                                d.bAutoGridSize, d.autoGridQuarity, d.withColor);
+  return CreateMeshWithSkeleton(builder, rootCell, root, d.powerThreshold, d.gridCellSize, d.uDir, d.vDir, d.uvOffset,
+                                out_mesh, out_bones, cellObjTemplate, d.bReverse, d.fixedBounds, d.bAutoGridSize,
+                                d.autoGridQuarity, d.withColor);
 }

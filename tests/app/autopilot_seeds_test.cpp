@@ -126,8 +126,9 @@ TEST(AutopilotSeeds, AtTheFinishTheArchsCrossbarIsAboveTheView) {
       ASSERT_NE(bar, nullptr) << "the last piece is the finish";
       const engine::Bounds b = bar->gameObject().GetComponent<engine::MeshFilter>()->mesh->bounds;
       for (int corner = 0; corner < 8; ++corner) {
-        const engine::Vec3 local = b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f,
-                                                            corner & 4 ? 1.f : -1.f} * b.extents;
+        const engine::Vec3 local =
+            b.center +
+            engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f, corner & 4 ? 1.f : -1.f} * b.extents;
         const engine::Vec3 pixel = camera->WorldToScreenPoint(bar->TransformPoint(local));
         EXPECT_TRUE(pixel.z <= 0.f || pixel.y > 960.f)
             << "seed " << seed << ": a corner of the crossbar shows at pixel row " << pixel.y << " (of 960)";

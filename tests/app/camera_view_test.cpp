@@ -37,8 +37,8 @@ float Coverage(const engine::Camera& camera, const engine::MeshRenderer& mr) {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   int behind = 0;
   for (int corner = 0; corner < 8; ++corner) {
-    const engine::Vec3 local = b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f,
-                                                        corner & 4 ? 1.f : -1.f} * b.extents;
+    const engine::Vec3 local =
+        b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f, corner & 4 ? 1.f : -1.f} * b.extents;
     engine::Vec4 c = view * engine::Vec4(mr.transform().TransformPoint(local), 1.f);
     if (c.z < 0.05f) {
       ++behind;
@@ -55,8 +55,8 @@ float Coverage(const engine::Camera& camera, const engine::MeshRenderer& mr) {
 
 struct Played {
   int effectFrames = 0;
-  float worstEffect = 0.f;   // largest coverage of a playing gate effect
-  float worstNearby = 0.f;   // largest coverage of any fading object within reach of the lens
+  float worstEffect = 0.f;  // largest coverage of a playing gate effect
+  float worstNearby = 0.f;  // largest coverage of any fading object within reach of the lens
   bool blobAtFirstFrame = false;
 };
 

@@ -85,10 +85,7 @@ TEST(BlobSlots, ABrokenLayoutIsRefusedNamingTheSlot) {
          s.a[2]->parentSlot = s.b[0];
        },
        "\"a2\" (index 2 of the blob set) grows from \"b0\", which is not in the same set"},
-      {"parent after its child",
-       [](Slots& s) {
-         std::swap(s.a[0], s.a[2]);
-       },
+      {"parent after its child", [](Slots& s) { std::swap(s.a[0], s.a[2]); },
        "\"a2\" (index 0 of the blob set) grows from \"a0\", which the refill reaches only after it"},
       {"no room for the refill's look back",
        [](Slots& s) {
@@ -96,7 +93,8 @@ TEST(BlobSlots, ABrokenLayoutIsRefusedNamingTheSlot) {
          s.a[0]->childSlot.push_back(s.a[1]);
        },
        "\"a1\" (index 1 of the blob set) has a parent but not the two slots before it"},
-      {"child list out of step", [](Slots& s) { s.a[1]->childSlot.push_back(s.a[2]); }, "\"a1\" (index 1 of the blob set) lists \"a2\""},
+      {"child list out of step", [](Slots& s) { s.a[1]->childSlot.push_back(s.a[2]); },
+       "\"a1\" (index 1 of the blob set) lists \"a2\""},
       {"slot in both sets", [](Slots& s) { s.b[3] = s.a[3]; }, "\"a3\" (index 3 of the blob set) belongs to both sets"},
       {"no transform", [](Slots& s) { s.b[1]->slotT = nullptr; }, "\"b1\" (index 1 of the jelly set) has no transform"},
   };
@@ -146,7 +144,8 @@ TEST(Hud, EveryTextKeepsToTheCharactersOfTheShippedFont) {
     if (const auto* text = object->GetComponent<engine::Text>()) texts.push_back(text->text);
   for (const std::string& text : texts)
     for (const char c : text)
-      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << "\"" << text << "\" has a character outside printable ASCII";
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e))
+          << "\"" << text << "\" has a character outside printable ASCII";
 }
 
 TEST(Hud, TheFrameRateLabelShowsTheFramesOfEachSecond) {
@@ -175,8 +174,8 @@ WorldBox BoxOf(const engine::Transform& t) {
   const auto* filter = t.gameObject().GetComponent<engine::MeshFilter>();
   const engine::Bounds b = filter->mesh->bounds;
   for (int corner = 0; corner < 8; ++corner) {
-    const engine::Vec3 local = b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f,
-                                                        corner & 4 ? 1.f : -1.f} * b.extents;
+    const engine::Vec3 local =
+        b.center + engine::Vec3{corner & 1 ? 1.f : -1.f, corner & 2 ? 1.f : -1.f, corner & 4 ? 1.f : -1.f} * b.extents;
     const engine::Vec3 w = t.TransformPoint(local);
     box.min = glm::min(box.min, w);
     box.max = glm::max(box.max, w);

@@ -64,7 +64,9 @@ TEST(Difficulty, GrowsInEvenStepsWithoutCliffs) {
   t.countGroupEnd = 12;
   t.pairThresholdStart = 6;
   t.pairThresholdEnd = 2;
-  auto step = [&](int level, auto member) { return DifficultyForLevel(t, level + 1).*member - DifficultyForLevel(t, level).*member; };
+  auto step = [&](int level, auto member) {
+    return DifficultyForLevel(t, level + 1).*member - DifficultyForLevel(t, level).*member;
+  };
   for (int level = 1; level < 30; ++level) {
     EXPECT_NEAR(step(level, &LevelDifficulty::countGroup), 5.f / 29.f, 1e-4f) << level;
     EXPECT_NEAR(step(level, &LevelDifficulty::pairThreshold), -4.f / 29.f, 1e-4f) << level;

@@ -86,8 +86,8 @@ TEST_F(FeedbackTest, AHitBurstsSoundsSquashesAndShakesThenSettles) {
 
 TEST_F(FeedbackTest, PickupsAndGatesAnswerAndHapticsFlashTheScreen) {
   scene_.CreateObject("Human")->AddComponent<HumanPlayer>()->game = &game_;
-  for (int frame = 0; frame < 60 * 60 && !(game_.feedback->Played().gatesPassed > 0 && game_.feedback->Played().pickups > 0);
-       ++frame)
+  for (int frame = 0;
+       frame < 60 * 60 && !(game_.feedback->Played().gatesPassed > 0 && game_.feedback->Played().pickups > 0); ++frame)
     scene_.Step(1.f / 60.f);
   const Feedback::Counts& played = game_.feedback->Played();
   EXPECT_GT(played.pickups, 0);

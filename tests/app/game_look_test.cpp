@@ -55,7 +55,8 @@ struct TextContrast {
 TextContrast Measure(const engine::PixelImage& img, const engine::Text& text) {
   const engine::PixelRect r = text.gameObject().GetComponent<engine::RectTransform>()->Rect();
   const int x0 = std::max(0, static_cast<int>(r.min.x)), y0 = std::max(0, static_cast<int>(r.min.y));
-  const int x1 = std::min(img.width - 1, static_cast<int>(r.Max().x)), y1 = std::min(img.height - 1, static_cast<int>(r.Max().y));
+  const int x1 = std::min(img.width - 1, static_cast<int>(r.Max().x)),
+            y1 = std::min(img.height - 1, static_cast<int>(r.Max().y));
   const int tr = static_cast<int>(text.color.r * 255.f), tg = static_cast<int>(text.color.g * 255.f),
             tb = static_cast<int>(text.color.b * 255.f);
   auto isGlyph = [&](int x, int y) {
@@ -87,7 +88,8 @@ TextContrast Measure(const engine::PixelImage& img, const engine::Text& text) {
 class GameLook : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("jellyrun_look_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() /
+           ("jellyrun_look_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     engine::DataFolder::Set(dir_.string());
@@ -195,7 +197,9 @@ TEST_F(GameLook, RestartFromThePauseOverlayBuildsTheSameLevelAgain) {
   RunFor(2.0);
   const int level = game_.gameLogic->Level();
   // Touches, as a player gives them: the pause button, then the overlay's restart.
-  auto centre = [](const engine::Button* b) { return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center(); };
+  auto centre = [](const engine::Button* b) {
+    return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
+  };
   Tap(centre(game_.hud->pauseButton));
   RunFor(0.1);
   ASSERT_TRUE(game_.hudStatus->IsPaused());
@@ -217,8 +221,8 @@ struct MenuLook {
 };
 
 // A level's start shows one hint. Restart from the pause card during a jelly stretch (its
-// hint up): the new level starts as any level does, with "Tap to play" and the one blob hint, and the jelly hint stays off
-// through the next blob stretch.
+// hint up): the new level starts as any level does, with "Tap to play" and the one blob hint, and the jelly hint stays
+// off through the next blob stretch.
 TEST_F(GameLook, RestartDuringAJellyStretchResetsTheHintsAndTheMenu) {
   Open();
   auto look = [this] {
@@ -245,14 +249,17 @@ TEST_F(GameLook, RestartDuringAJellyStretchResetsTheHintsAndTheMenu) {
   // The blob meets the first mode-switch marker: jelly mode and its hint.
   engine::Collider* marker = nullptr;
   for (const auto& object : scene_.Objects())
-    if (!object->IsDestroyed() && object->CompareTag("ReSkin") && !marker) marker = object->GetComponent<engine::Collider>();
+    if (!object->IsDestroyed() && object->CompareTag("ReSkin") && !marker)
+      marker = object->GetComponent<engine::Collider>();
   ASSERT_NE(marker, nullptr);
   game_.player->OnTriggerEnter(*marker);
   RunFor(1.0);
   ASSERT_EQ(game_.player->skinId, 1);
   ASSERT_TRUE(game_.hud->tutorialJelly->GetBool("isActive"));
 
-  auto centre = [](const engine::Button* b) { return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center(); };
+  auto centre = [](const engine::Button* b) {
+    return b->gameObject().GetComponent<engine::RectTransform>()->Rect().Center();
+  };
   Tap(centre(game_.hud->pauseButton));
   RunFor(0.1);
   Tap(centre(game_.hud->restartButton));
@@ -322,7 +329,8 @@ TEST_F(GameLook, TheGraceTimeGlowsOnTheBlob) {
   for (int frame = 0; frame < 60 * 20 && !game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());
   ASSERT_TRUE(game_.player->InGrace()) << "the passive blob was never hit";
   ASSERT_TRUE(runner_->Frame());
-  if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR")) runner_->renderer()->SaveScreenshot(std::string(keep) + "/grace.png");
+  if (const char* keep = std::getenv("JELLYRUN_LOOK_DIR"))
+    runner_->renderer()->SaveScreenshot(std::string(keep) + "/grace.png");
   const engine::Color glow = surface.GetColor("_RimColor");
   EXPECT_LT(glow.b, rest.b - 0.3f) << "the rim is not gold during the grace time";
   for (int frame = 0; frame < 120 && game_.player->InGrace(); ++frame) ASSERT_TRUE(runner_->Frame());

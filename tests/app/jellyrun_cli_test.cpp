@@ -123,8 +123,9 @@ TEST_F(JellyrunCli, PlayerModelsPlayTheChosenLevel) {
   for (const char* model : {"human", "passive"}) {
     SCOPED_TRACE(model);
     const std::string report = Path(std::string(model) + ".json");
-    const RunResult run = RunJellyrun(std::string("--headless --no-render --autoplay ") + model +
-                                      " --level 5 --levels 1 --seed 2 --data-dir " + Path(model) + " --report " + report);
+    const RunResult run =
+        RunJellyrun(std::string("--headless --no-render --autoplay ") + model +
+                    " --level 5 --levels 1 --seed 2 --data-dir " + Path(model) + " --report " + report);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const nlohmann::json levels = ReadJson(report)["levels"];
     ASSERT_EQ(levels.size(), 1u);

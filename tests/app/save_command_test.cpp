@@ -108,9 +108,9 @@ TEST_F(SaveCommandTest, DataFolderOptionBeforeOrAfterSave) {
   Put(savecodec::EncodeFile({7, 1}, key.Key(), key.Iv()));
   const std::string d = dir.Path();
   for (const auto& words : std::vector<std::vector<std::string>>{{"--data-dir", d, "save", "show"},
-                                                                  {"--data-dir=" + d, "save", "show"},
-                                                                  {"save", "--data-dir", d, "show"},
-                                                                  {"save", "show", "--data-dir", d}}) {
+                                                                 {"--data-dir=" + d, "save", "show"},
+                                                                 {"save", "--data-dir", d, "show"},
+                                                                 {"save", "show", "--data-dir", d}}) {
     const auto save = SaveCommandWords(words);
     ASSERT_TRUE(save) << words[0];
     EXPECT_EQ(save->front(), "save");
@@ -119,8 +119,12 @@ TEST_F(SaveCommandTest, DataFolderOptionBeforeOrAfterSave) {
     EXPECT_EQ(r.out, "{\"level\":7,\"money\":1}\n");
   }
   // The game's own command lines stay the game's.
-  for (const auto& words : std::vector<std::vector<std::string>>{
-           {}, {"--headless"}, {"--data-dir", d}, {"--data-dir", d, "--headless"}, {"--level", "save"},
-           {"--data-dir"}, {"--seed", "3", "save", "show"}})
+  for (const auto& words : std::vector<std::vector<std::string>>{{},
+                                                                 {"--headless"},
+                                                                 {"--data-dir", d},
+                                                                 {"--data-dir", d, "--headless"},
+                                                                 {"--level", "save"},
+                                                                 {"--data-dir"},
+                                                                 {"--seed", "3", "save", "show"}})
     EXPECT_FALSE(SaveCommandWords(words)) << words.size();
 }

@@ -81,7 +81,8 @@ TEST_F(ScoringTest, AWonLevelPaysCoinsKeepsItsStarsAndShowsThemOnTheCard) {
   EXPECT_EQ(savecodec::DecodeFile(ReadFile(dir_.Path() + "/Save/Save.save"), key.Key(), key.Iv()).money, score.coins);
   EXPECT_EQ(progresscodec::ParseProgress(ReadFile(dir_.Path() + "/Save/Progress.json")).Stars(1), score.stars);
   const content::Hud& hud = *game_.hud;
-  EXPECT_EQ(hud.successCoins->text.rfind("+" + std::to_string(score.coins) + " coins", 0), 0u) << hud.successCoins->text;
+  EXPECT_EQ(hud.successCoins->text.rfind("+" + std::to_string(score.coins) + " coins", 0), 0u)
+      << hud.successCoins->text;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(hud.stars[i]->color.r == content::StarLit().r && hud.stars[i]->color.b == content::StarLit().b,
               score.earned[i])

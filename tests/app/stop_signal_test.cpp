@@ -84,8 +84,7 @@ TEST(StopSignal, TermAndIntEndTheRunWithItsReportAlsoWhenRepeatedAtOnce) {
     std::vector<int> signals;  // sent back to back
     int exitCode;              // 128 + the first
   };
-  const Case cases[] = {
-      {{SIGTERM}, 143}, {{SIGINT}, 130}, {{SIGTERM, SIGTERM}, 143}, {{SIGINT, SIGTERM}, 130}};
+  const Case cases[] = {{{SIGTERM}, 143}, {{SIGINT}, 130}, {{SIGTERM, SIGTERM}, 143}, {{SIGINT, SIGTERM}, 130}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.signals));

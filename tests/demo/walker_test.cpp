@@ -51,7 +51,7 @@ TEST(FPControl, ThetaWrapsAndPhiIsClamped) {
   const Case cases[] = {
       {{0.f, -90.f, 0.f}, {-0.1f, 0.f}, -kPi + 0.1f, 0.f},  // looking -x: theta pi, turning further left
       {{0.f, -90.f, 0.f}, {0.1f, 0.f}, kPi - 0.1f, 0.f},
-      {{0.f, 0.f, 0.f}, {kPi / 2.f, 0.f}, 0.f, 0.f},         // from +z (pi/2) right to +x
+      {{0.f, 0.f, 0.f}, {kPi / 2.f, 0.f}, 0.f, 0.f},  // from +z (pi/2) right to +x
       {{0.f, 0.f, 0.f}, {0.f, 5.f}, kPi / 2.f, 1.f},
       {{0.f, 0.f, 0.f}, {0.f, -3.f}, kPi / 2.f, -1.f},
   };
@@ -126,7 +126,8 @@ TEST(FPControl2, CyclesWeaponsFromTheFirstFrameAndOnEitherShift) {
     s.Frame();
     EXPECT_EQ(fp->CurrentWeaponIndex(), expected[i]);
     EXPECT_EQ(fp->CurrentWeapon(), weapons[static_cast<size_t>(expected[i])]);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(weapons[static_cast<size_t>(k)]->animator->GetBool("EQUIP"), k == expected[i]);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(weapons[static_cast<size_t>(k)]->animator->GetBool("EQUIP"), k == expected[i]);
   }
   // Holding Shift changes once, not every frame.
   s.scene.input.SetKey(Key::LeftShift, true);

@@ -71,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brush.SetLocalScale(in.Vec());
     const float power = (kind & 2) ? -1.f : in.Float();
     const float fade = in.Float();
-    if (kind & 1) surface->AddBox(brush, in.Vec(), power, fade);
-    else surface->AddSphere(brush, in.Float(), power, fade);
+    if (kind & 1)
+      surface->AddBox(brush, in.Vec(), power, fade);
+    else
+      surface->AddSphere(brush, in.Float(), power, fade);
   }
   if (in.Byte() & 1) surface->Rebuild();
 

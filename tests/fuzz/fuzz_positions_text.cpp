@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     MetaballCellCluster::ParseVector3(text);
-  } catch (const engine::Error&) {
-  }
+  } catch (const engine::Error&) {}
 
   MetaballCellCluster first;
   try {

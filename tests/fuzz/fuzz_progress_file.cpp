@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const PlayerProgress record = progresscodec::ParseProgress(text);
     if (!(progresscodec::ParseProgress(progresscodec::ProgressJson(record)) == record)) std::abort();
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   return 0;
 }

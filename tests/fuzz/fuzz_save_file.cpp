@@ -26,28 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const SaveData record = savecodec::DecodeFile(text, kKey, kIv);
     Check(savecodec::DecodeFile(savecodec::EncodeFile(record, kKey, kIv), kKey, kIv) == record);
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   // Each stage on its own, so that the later stages see inputs the cipher would never let through.
   try {
     const savecodec::Bytes decoded = savecodec::Base64Decode(text);
     Check(savecodec::Base64Decode(savecodec::Base64Encode(decoded)) == decoded);
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   try {
     const savecodec::Bytes plain = savecodec::DesCbcDecrypt(bytes, kKey, kIv);
     Check(savecodec::DesCbcDecrypt(savecodec::DesCbcEncrypt(plain, kKey, kIv), kKey, kIv) == plain);
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   try {
     const std::string utf8 = savecodec::FromUtf16Le(bytes);
     Check(savecodec::FromUtf16Le(savecodec::ToUtf16Le(utf8)) == utf8);
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   try {
     const SaveData record = savecodec::ParseRecord(text);
     Check(savecodec::ParseRecord(savecodec::RecordJson(record)) == record);
-  } catch (const SaveFormatError&) {
-  }
+  } catch (const SaveFormatError&) {}
   return 0;
 }

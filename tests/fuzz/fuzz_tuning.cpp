@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tuning tuning;
   try {
     tuning.ApplyFile(path);
-  } catch (const engine::Error&) {
-  }
+  } catch (const engine::Error&) {}
   return 0;
 }

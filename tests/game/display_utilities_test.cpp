@@ -25,14 +25,14 @@ TEST(ConvertFormat, MagnitudesAndDecimals) {
       {ConvertFormat::Money(1000000), "1M"},
       {ConvertFormat::Money(2500000000.f), "2.5B"},
       {ConvertFormat::Money(1e12f), "1T"},
-      {ConvertFormat::Money(3e15f), "3,000.0T"},  // groups; 1e12 in single precision leaves a remainder
-      {ConvertFormat::Money(999999.9f), "1,000.0K"},   // rounded after the letter was chosen
-      {ConvertFormat::Money(1250), "1.3K"},            // an exact half rounds away from zero
+      {ConvertFormat::Money(3e15f), "3,000.0T"},      // groups; 1e12 in single precision leaves a remainder
+      {ConvertFormat::Money(999999.9f), "1,000.0K"},  // rounded after the letter was chosen
+      {ConvertFormat::Money(1250), "1.3K"},           // an exact half rounds away from zero
       {ConvertFormat::Number(12.7f), "13"},
       {ConvertFormat::Number(12.5f), "13"},
       {ConvertFormat::Number(1500), "1.5K"},
       {ConvertFormat::Money(12.7f, 2), "12.70"},
-      {ConvertFormat::Money(12.7f, 2.9f), "12.70"},    // a fractional count is truncated
+      {ConvertFormat::Money(12.7f, 2.9f), "12.70"},  // a fractional count is truncated
       {ConvertFormat::Money(12.7f, -1), "13"},
       {ConvertFormat::Money(5, 0), "5"},
       {ConvertFormat::Money(0), "0"},

@@ -132,9 +132,9 @@ TEST(LevelScore, StarsFollowTheCardsRules) {
       {{true, 0, 4, 4, 10, 5, 0, 0}, 3, {true, true, true}},
       {{true, 2, 4, 3, 10, 5, 0, 0}, 3, {true, true, true}},
       {{true, 3, 4, 4, 10, 5, 0, 0}, 2, {true, false, true}},
-      {{true, 0, 4, 2, 10, 9, 0, 0}, 2, {true, true, false}},   // too few gates clean
-      {{true, 0, 4, 4, 10, 4, 0, 0}, 2, {true, true, false}},   // too few pickups
-      {{true, 0, 0, 0, 0, 0, 0, 0}, 3, {true, true, true}},     // nothing to pass or catch
+      {{true, 0, 4, 2, 10, 9, 0, 0}, 2, {true, true, false}},  // too few gates clean
+      {{true, 0, 4, 4, 10, 4, 0, 0}, 2, {true, true, false}},  // too few pickups
+      {{true, 0, 0, 0, 0, 0, 0, 0}, 3, {true, true, true}},    // nothing to pass or catch
       {{true, 9, 4, 1, 10, 1, 0, 0}, 1, {true, false, false}},
       {{false, 0, 4, 4, 10, 10, 0, 0}, 0, {false, false, false}},
   };

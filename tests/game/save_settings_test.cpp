@@ -21,8 +21,8 @@ TEST(SaveSettings, EnvironmentOverridesTheScene) {
 }
 
 TEST(SaveSettings, MalformedValuesAreClearErrorsThatHideTheValue) {
-  const char* bad[] = {"", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", " 123456789abcdef",
-                       "0000000000000000"};
+  const char* bad[] = {
+      "", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", " 123456789abcdef", "0000000000000000"};
   for (const char* value : bad) {
     ScopedEnv key("JELLYRUN_SAVE_KEY", value);
     try {

@@ -58,7 +58,8 @@ std::vector<std::string> KeptAside(const std::string& folder) {
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& suffix) {
   for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].size() >= suffix.size() && lines[i].compare(lines[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (lines[i].size() >= suffix.size() &&
+        lines[i].compare(lines[i].size() - suffix.size(), suffix.size(), suffix) == 0)
       return i;
   return lines.size();
 }
@@ -98,10 +99,10 @@ TEST_F(SaveSystemTest, LoadsAnExistingRecordAndSavesChanges) {
 TEST_F(SaveSystemTest, DamagedFileKeepsTheInitialRecordAndIsKeptAside) {
   const SaveKey otherKey{ParseSaveKeyHex("1111111111111111", "k"), key.Iv()};
   const std::string damaged[] = {
-      "@@@@",                                                      // bad Base64
-      savecodec::Base64Encode(savecodec::Bytes(5, 1)),             // bad length
-      savecodec::EncodeFile({4, 4}, otherKey.Key(), otherKey.Iv()),    // bad padding (another key)
-      savecodec::Encrypt("{level:4}", key.Key(), key.Iv()),            // bad JSON
+      "@@@@",                                                        // bad Base64
+      savecodec::Base64Encode(savecodec::Bytes(5, 1)),               // bad length
+      savecodec::EncodeFile({4, 4}, otherKey.Key(), otherKey.Iv()),  // bad padding (another key)
+      savecodec::Encrypt("{level:4}", key.Key(), key.Iv()),          // bad JSON
   };
   for (const std::string& content : damaged) {
     for (const std::string& kept : KeptAside(dir.Path() + "/Save")) std::filesystem::remove(kept);
@@ -241,8 +242,8 @@ TEST_F(SaveSystemTest, EveryBitFlipOfASavedRecordIsReadRightOrKeptAside) {
 
 // Records that decode but that the game never writes are damage too.
 TEST_F(SaveSystemTest, ARecordOutOfRangeIsDamaged) {
-  for (const char* text : {R"({"level":-5,"money":0})", R"({"level":1000001,"money":0})", R"({"money":3})",
-                           R"({"level":4,"money":-1})"}) {
+  for (const char* text :
+       {R"({"level":-5,"money":0})", R"({"level":1000001,"money":0})", R"({"money":3})", R"({"level":4,"money":-1})"}) {
     SCOPED_TRACE(text);
     PutFile(savecodec::Encrypt(text, key.Key(), key.Iv()));
     log.Clear();

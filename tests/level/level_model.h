@@ -173,8 +173,10 @@ inline Level Generate(const Settings& s, const std::vector<Vec3>* placeOn = null
           p.distance += static_cast<float>(Random::Range(3, 6));
         }
         count = 0;
-        if (kind == 0 || kind == 2) limit = 1;
-        else if (kind == 1) limit = Random::Range(1, 3);
+        if (kind == 0 || kind == 2)
+          limit = 1;
+        else if (kind == 1)
+          limit = Random::Range(1, 3);
       }
       if (kind == 0 || kind == 1) {
         while (candidate == previous) candidate = Random::Range(-1, 2);

@@ -33,7 +33,9 @@ std::string Compare(const char* what, const std::vector<A>& real, const std::vec
 }
 
 std::string Near(const Vec3& a, const Vec3& b, const char* what = "at") {
-  return glm::distance(a, b) <= 2e-3f ? "" : std::string(what) + " " + Show(a) + " in the level, " + Show(b) + " in the model";
+  return glm::distance(a, b) <= 2e-3f
+             ? ""
+             : std::string(what) + " " + Show(a) + " in the level, " + Show(b) + " in the model";
 }
 
 level_model::Placed Pose(const engine::Transform& t) { return {t.Position(), t.Forward()}; }
@@ -72,21 +74,24 @@ std::vector<std::string> Differences(const Settings& settings, uint64_t seed) {
   std::vector<RoadSegment*> pieces;
   for (const auto& ref : level.GameRoadSegments()) pieces.push_back(ref.Get());
   add(Compare("piece", pieces, model.pieces, [](RoadSegment* a, TypeSegment b) {
-    return a->typeSegment == b ? "" : "kind " + std::to_string(static_cast<int>(a->typeSegment)) + " in the level, " +
-                                          std::to_string(static_cast<int>(b)) + " in the model";
+    return a->typeSegment == b ? ""
+                               : "kind " + std::to_string(static_cast<int>(a->typeSegment)) + " in the level, " +
+                                     std::to_string(static_cast<int>(b)) + " in the model";
   }));
   if (!out.empty()) return out;  // a different road: the rest differs too
   for (size_t i = 0; i < pieces.size(); ++i)
     if (pieces[i]->startIndex != model.startIndex[i] || pieces[i]->endIndex != model.endIndex[i])
       add("piece " + std::to_string(i) + ": its point indices differ");
   if (level.IdPointSegment() != model.idPointSegment) add("group end pieces differ");
-  add(Compare("road point", level.roadPoints, model.roadPoints, [](const Vec3& a, const Vec3& b) { return Near(a, b); }));
+  add(Compare("road point", level.roadPoints, model.roadPoints,
+              [](const Vec3& a, const Vec3& b) { return Near(a, b); }));
 
   std::vector<Enemy*> obstacles;
   for (const auto& ref : level.GameEnemy()) obstacles.push_back(ref.Get());
   add(Compare("obstacle", obstacles, model.obstacles, [](Enemy* a, const level_model::Obstacle& b) {
     const std::string name = a->gameObject().name;
-    if (name != "enemy" + std::to_string(b.kind)) return name + " in the level, kind " + std::to_string(b.kind) + " in the model";
+    if (name != "enemy" + std::to_string(b.kind))
+      return name + " in the level, kind " + std::to_string(b.kind) + " in the model";
     if (a->enemyAnim->GetFloat("Speed") != b.speed) return std::string("its animator speed differs");
     return SamePose(Pose(*a->enemyT), b);
   }));

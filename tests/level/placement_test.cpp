@@ -113,7 +113,8 @@ TEST(Placement, GatesEveryTenUnitsOnTheDownhillGroup) {
   for (size_t i = 0; i < gates.size(); ++i) {
     const EnemyFrame& g = *gates[i];
     Vec3 dir;
-    EXPECT_LT(glm::distance(g.enemyT->Position(), track.GetPosition(start + 10.f + 10.f * static_cast<float>(i), dir)), 1e-3f);
+    EXPECT_LT(glm::distance(g.enemyT->Position(), track.GetPosition(start + 10.f + 10.f * static_cast<float>(i), dir)),
+              1e-3f);
     if (i > 0) {
       EXPECT_NEAR(glm::distance(g.enemyT->Position(), gates[i - 1]->enemyT->Position()), 10.f, 1e-3f);
     }

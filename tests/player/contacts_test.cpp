@@ -285,7 +285,7 @@ TEST(ModeSwitch, JellyModeShapesTheBlobWithinHalfAndTwice) {
   p.SetInput({0.f, 5.f * up});  // would reach 6: stops at exactly 2
   EXPECT_EQ(p.Ratio(), 2.f);
   EXPECT_NEAR(s.blob->transform().LocalScale().y, 2.f, 1e-6f);
-  p.SetInput({0.f, 5.f * up});  // no change: still reported
+  p.SetInput({0.f, 5.f * up});   // no change: still reported
   p.SetInput({0.f, -5.f * up});  // would reach -8: stops at exactly 0.5
   EXPECT_EQ(p.Ratio(), 0.5f);
   EXPECT_NEAR(s.blob->transform().LocalScale().x, 2.f, 1e-6f);

@@ -66,9 +66,9 @@ struct Pilot {
 TEST(FullRun, ALevelFromInitializeToTheFinishSteeredByPointerEventsOnly) {
   PlayerScene s;
   // The road and its objects (world x: +x is the blob's right).
-  s.Box({1.6f, 1.f, 15.f}, {1.2f, 2.f, 0.5f});    // right
+  s.Box({1.6f, 1.f, 15.f}, {1.2f, 2.f, 0.5f});  // right
   Jelly* pickup = s.Pickup({1.5f, 0.5f, 24.f}, 0.1f);
-  s.Box({-1.6f, 1.f, 30.f}, {1.2f, 2.f, 0.5f});   // left
+  s.Box({-1.6f, 1.f, 30.f}, {1.2f, 2.f, 0.5f});  // left
   s.TriggerAt(40.f, "ReSkin");
   EnemyFrame* gate = s.scene.Clone(level_test::Gate(), s.road);
   gate->transform().SetPosition({0.f, 0.f, 55.f});
@@ -83,7 +83,7 @@ TEST(FullRun, ALevelFromInitializeToTheFinishSteeredByPointerEventsOnly) {
   exitBox->isTrigger = true;
   exitBox->size = {8.f, 4.f, 0.2f};
   s.TriggerAt(70.f, "ReSkin");
-  s.Box({1.6f, 1.f, 85.f}, {1.2f, 2.f, 0.5f});    // right
+  s.Box({1.6f, 1.f, 85.f}, {1.2f, 2.f, 0.5f});      // right
   s.Box({-1.4f, 0.45f, 95.f}, {0.6f, 0.9f, 0.5f});  // low, left of the middle
   s.TriggerAt(105.f, "Finish");
 

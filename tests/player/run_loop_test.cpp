@@ -165,8 +165,8 @@ TEST(PlayerRun, BlobFollowsTheOffsetAlongTheSideVectorAndTheRigLagsBehind) {
   EXPECT_NEAR(p.HorizontalOffset(), 1.5f, 1e-5f);
   s.run.Frames(3);
   const float blobX = s.blob->transform().Position().x;
-  EXPECT_LT(blobX, 0.f);                               // positive offsets lie to the left (-x)
-  EXPECT_GT(s.rig->Position().x, blobX);               // the rig lags behind
+  EXPECT_LT(blobX, 0.f);                  // positive offsets lie to the left (-x)
+  EXPECT_GT(s.rig->Position().x, blobX);  // the rig lags behind
   EXPECT_NEAR(blobX, -p.CurrentHorizontalOffset(), 1e-5f);
   s.run.Frames(200);
   EXPECT_NEAR(s.blob->transform().Position().x, -1.5f, 1e-3f);

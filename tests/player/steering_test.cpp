@@ -66,12 +66,12 @@ TEST(Steering, OffsetAndYawStopAtTheirBoundsAndComeBackAtOnce) {
     float offset, yaw;
   };
   const Step steps[] = {
-      {0.0f, 0.0f, 0.f},      // first input
-      {-0.3f, 0.9f, 12.f},    // leftwards
-      {-0.8f, 1.5f, 25.f},    // past both bounds
-      {-1.5f, 1.5f, 25.f},    // further: stays
-      {-1.4f, 1.2f, 21.f},    // back: moves away from the bound at once
-      {1.0f, -1.5f, -25.f},   // far right
+      {0.0f, 0.0f, 0.f},     // first input
+      {-0.3f, 0.9f, 12.f},   // leftwards
+      {-0.8f, 1.5f, 25.f},   // past both bounds
+      {-1.5f, 1.5f, 25.f},   // further: stays
+      {-1.4f, 1.2f, 21.f},   // back: moves away from the bound at once
+      {1.0f, -1.5f, -25.f},  // far right
       {0.9f, -1.2f, -21.f},
   };
   for (const Step& st : steps) {

@@ -71,7 +71,7 @@ TEST(IncrementalModeling, SphereStrokeWeights) {
   EXPECT_NEAR(s.Power(Vec3(0.f)), 1.f, 1e-6f);
   EXPECT_NEAR(s.Power(Vec3(0.9f, 0.f, 0.f)), 0.5f, 1e-4f);  // 0.1 inside the border, fade 0.2
   EXPECT_NEAR(s.Power(Vec3(0.f, -0.9f, 0.f)), 0.5f, 1e-4f);
-  EXPECT_EQ(s.Power(Vec3(1.2f, 0.f, 0.f)), 0.f);  // outside the sphere
+  EXPECT_EQ(s.Power(Vec3(1.2f, 0.f, 0.f)), 0.f);    // outside the sphere
   EXPECT_EQ(s.Power(Vec3(0.6f, 0.6f, 0.6f)), 0.f);  // distance 1.04
 
   // A stroke far larger than the box: the outer layer stays 0, everything inside is 1.
@@ -153,7 +153,8 @@ TEST(IncrementalModeling, StrokeWindowGivesTheSameFieldAsVisitingEveryPoint) {
       float w = 0.f;
       if (c.shape == Shape::sphere) {
         const float d = glm::length(p);
-        if (d < b.sphereRadius) w = b.fadeRadius > 0.f ? std::clamp((b.sphereRadius - d) / b.fadeRadius, 0.f, 1.f) : 1.f;
+        if (d < b.sphereRadius)
+          w = b.fadeRadius > 0.f ? std::clamp((b.sphereRadius - d) / b.fadeRadius, 0.f, 1.f) : 1.f;
       } else {
         w = 1.f;
         for (int a = 0; a < 3; ++a) {

@@ -25,8 +25,10 @@ class DecimalCommaLocale {
   ~DecimalCommaLocale() {
     std::setlocale(LC_ALL, saved_.c_str());
 #ifdef JELLYRUN_TEST_LOCPATH
-    if (hadLocpath_) setenv("LOCPATH", oldLocpath_.c_str(), 1);
-    else unsetenv("LOCPATH");
+    if (hadLocpath_)
+      setenv("LOCPATH", oldLocpath_.c_str(), 1);
+    else
+      unsetenv("LOCPATH");
 #endif
   }
   DecimalCommaLocale(const DecimalCommaLocale&) = delete;

@@ -61,8 +61,8 @@ class GlTest : public ::testing::Test {
   }
   void TearDown() override { scene.reset(); }
 
-  engine::GameObject* AddBox(const engine::Vec3& position, const engine::Color& color, const std::string& shader = "unlit",
-                             std::shared_ptr<engine::Mesh> mesh = nullptr) {
+  engine::GameObject* AddBox(const engine::Vec3& position, const engine::Color& color,
+                             const std::string& shader = "unlit", std::shared_ptr<engine::Mesh> mesh = nullptr) {
     engine::GameObject* o = scene->CreateObject("Box");
     o->AddComponent<engine::MeshFilter>()->mesh = mesh ? mesh : engine::MakeBox();
     auto* mr = o->AddComponent<engine::MeshRenderer>();

@@ -38,10 +38,10 @@ struct PlyElement {
 };
 
 size_t TypeSize(const std::string& t) {
-  static const std::map<std::string, size_t> sizes = {
-      {"char", 1}, {"uchar", 1}, {"short", 2}, {"ushort", 2}, {"int", 4}, {"uint", 4}, {"float", 4}, {"double", 8},
-      {"int8", 1}, {"uint8", 1}, {"int16", 2}, {"uint16", 2}, {"int32", 4}, {"uint32", 4}, {"float32", 4},
-      {"float64", 8}};
+  static const std::map<std::string, size_t> sizes = {{"char", 1},  {"uchar", 1},  {"short", 2},   {"ushort", 2},
+                                                      {"int", 4},   {"uint", 4},   {"float", 4},   {"double", 8},
+                                                      {"int8", 1},  {"uint8", 1},  {"int16", 2},   {"uint16", 2},
+                                                      {"int32", 4}, {"uint32", 4}, {"float32", 4}, {"float64", 8}};
   const auto it = sizes.find(t);
   if (it == sizes.end()) throw std::runtime_error("unknown PLY type " + t);
   return it->second;
@@ -55,11 +55,31 @@ double ReadValue(const std::string& bytes, size_t& pos, const std::string& t) {
   pos += n;
   if (t == "char" || t == "int8") return static_cast<int8_t>(b[0]);
   if (t == "uchar" || t == "uint8") return b[0];
-  if (t == "short" || t == "int16") { int16_t v; std::memcpy(&v, b, 2); return v; }
-  if (t == "ushort" || t == "uint16") { uint16_t v; std::memcpy(&v, b, 2); return v; }
-  if (t == "int" || t == "int32") { int32_t v; std::memcpy(&v, b, 4); return v; }
-  if (t == "uint" || t == "uint32") { uint32_t v; std::memcpy(&v, b, 4); return v; }
-  if (t == "float" || t == "float32") { float v; std::memcpy(&v, b, 4); return v; }
+  if (t == "short" || t == "int16") {
+    int16_t v;
+    std::memcpy(&v, b, 2);
+    return v;
+  }
+  if (t == "ushort" || t == "uint16") {
+    uint16_t v;
+    std::memcpy(&v, b, 2);
+    return v;
+  }
+  if (t == "int" || t == "int32") {
+    int32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+  }
+  if (t == "uint" || t == "uint32") {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+  }
+  if (t == "float" || t == "float32") {
+    float v;
+    std::memcpy(&v, b, 4);
+    return v;
+  }
   double v;
   std::memcpy(&v, b, 8);
   return v;
@@ -82,7 +102,8 @@ std::vector<PlyElement> ReadPly(const fs::path& path) {
     if (word == "format") {
       std::string fmt, version;
       ls >> fmt >> version;
-      if ((fmt != "binary_little_endian" && fmt != "ascii") || version != "1.0") throw std::runtime_error("format " + fmt);
+      if ((fmt != "binary_little_endian" && fmt != "ascii") || version != "1.0")
+        throw std::runtime_error("format " + fmt);
       ascii = fmt == "ascii";
       formatSeen = true;
     } else if (word == "element") {
@@ -128,7 +149,8 @@ std::vector<PlyElement> ReadPly(const fs::path& path) {
       e.rows.push_back(std::move(row));
     }
   }
-  if (ascii ? !(text >> std::ws).eof() : pos != bytes.size()) throw std::runtime_error("trailing bytes after the PLY body");
+  if (ascii ? !(text >> std::ws).eof() : pos != bytes.size())
+    throw std::runtime_error("trailing bytes after the PLY body");
   return elements;
 }
 
@@ -157,8 +179,8 @@ class JellyMesh : public ::testing::Test {
   }
   CommandRun Exec(const std::string& args) const {
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    const std::string cmd = std::string("'") + JELLY_MESH_EXE + "' " + args + " >'" + out.string() + "' 2>'" +
-                            err.string() + "'";
+    const std::string cmd =
+        std::string("'") + JELLY_MESH_EXE + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(cmd.c_str());
     CommandRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -225,8 +247,8 @@ TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
   ASSERT_EQ(ply[1].count, mesh->TriangleCount());
   std::vector<std::string> names;
   for (const auto& p : ply[0].props) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue",
-                                             "alpha"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue", "alpha"}));
   for (size_t i = 0; i < mesh->VertexCount(); ++i) {
     const auto& row = ply[0].rows[i];
     ASSERT_EQ(static_cast<float>(row.at("x")[0]), mesh->vertices[i].x);
@@ -246,8 +268,10 @@ TEST_F(JellyMesh, BallFileGivesAPlyMatchingTheBuilder) {
 TEST_F(JellyMesh, PositionsTextAndOptions) {
   const fs::path out = dir_ / "p.ply";
   // No colours, reversed, fixed bounds, automatic cell size.
-  const CommandRun r = Exec("--positions '(0, 0, 0);(0.5, 0.2, 0)' --radius 0.8 --no-color --reverse "
-                     "--bounds 0,0,0,2,2,2 --auto-quality 0.05 --threshold 0.2 -o " + Q(out));
+  const CommandRun r = Exec(
+      "--positions '(0, 0, 0);(0.5, 0.2, 0)' --radius 0.8 --no-color --reverse "
+      "--bounds 0,0,0,2,2,2 --auto-quality 0.05 --threshold 0.2 -o " +
+      Q(out));
   ASSERT_EQ(r.code, 0) << r.err;
   const auto line = nlohmann::json::parse(r.out);
   const auto ply = ReadPly(out);
@@ -259,8 +283,8 @@ TEST_F(JellyMesh, PositionsTextAndOptions) {
   cluster.SetBaseRadius(0.8f);
   cluster.ReadPositionsString("(0, 0, 0);(0.5, 0.2, 0)");
   std::shared_ptr<engine::Mesh> mesh;
-  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.2f, 0.2f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh,
-                                                      true, engine::Bounds{{0, 0, 0}, {2, 2, 2}}, true, 0.05f, false));
+  ASSERT_FALSE(MetaballBuilder::Instance().CreateMesh(cluster, 0.2f, 0.2f, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, mesh, true,
+                                                      engine::Bounds{{0, 0, 0}, {2, 2, 2}}, true, 0.05f, false));
   ASSERT_EQ(ply[0].count, mesh->VertexCount());
   EXPECT_EQ(ply[1].rows[0].at("vertex_indices")[0], mesh->triangles[0]);
 }

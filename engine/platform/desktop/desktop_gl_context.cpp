@@ -53,10 +53,15 @@ bool HeadlessGlContext::Create(std::string* error, bool onlyGles) {
     std::vector<EGLint> attribs;
   };
   const Attempt attempts[] = {
-      {EGL_OPENGL_API, EGL_OPENGL_BIT, false,
+      {EGL_OPENGL_API,
+       EGL_OPENGL_BIT,
+       false,
        {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE}},
-      {EGL_OPENGL_ES_API, EGL_OPENGL_ES3_BIT, true, {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE}},
+      {EGL_OPENGL_ES_API,
+       EGL_OPENGL_ES3_BIT,
+       true,
+       {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE}},
   };
   std::string tried;
   for (const Attempt& a : attempts) {
@@ -65,8 +70,9 @@ bool HeadlessGlContext::Create(std::string* error, bool onlyGles) {
       tried += " bind API failed (" + EglErrorText() + ");";
       continue;
     }
-    const EGLint configAttribs[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                    EGL_RENDERABLE_TYPE, a.renderable, EGL_NONE};
+    const EGLint configAttribs[] = {
+        EGL_RED_SIZE, 8,       EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_RENDERABLE_TYPE,
+        a.renderable, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) config = nullptr;

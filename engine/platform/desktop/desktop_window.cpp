@@ -12,7 +12,9 @@ namespace {
 
 std::string lastGlfwError;
 
-void RecordGlfwError(int code, const char* text) { lastGlfwError = fmt::format("{} (GLFW error 0x{:x})", text ? text : "?", code); }
+void RecordGlfwError(int code, const char* text) {
+  lastGlfwError = fmt::format("{} (GLFW error 0x{:x})", text ? text : "?", code);
+}
 
 bool MapKey(int glfwKey, Key* key) {
   switch (glfwKey) {
@@ -42,7 +44,9 @@ bool Window::Open(const Options& options, std::string* error) {
   glfwSetErrorCallback(RecordGlfwError);
   lastGlfwError.clear();
   if (!glfwInit()) {
-    if (error) *error = "no display available: " + (lastGlfwError.empty() ? std::string("the window system did not start") : lastGlfwError);
+    if (error)
+      *error = "no display available: " +
+               (lastGlfwError.empty() ? std::string("the window system did not start") : lastGlfwError);
     return false;
   }
   glfwDefaultWindowHints();
@@ -94,7 +98,8 @@ void Window::SwapBuffers() {
 
 double Window::Now() { return glfwGetTime(); }
 
-Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight) {
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth,
+                    int framebufferHeight) {
   const double sx = windowWidth > 0 ? static_cast<double>(framebufferWidth) / windowWidth : 1.0;
   const double sy = windowHeight > 0 ? static_cast<double>(framebufferHeight) / windowHeight : 1.0;
   return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight - y * sy)};

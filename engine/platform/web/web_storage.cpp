@@ -10,11 +10,15 @@ void (*whenReady)(bool) = nullptr;
 
 EM_JS(void, MountIndexedDb, (const char* folder), {
   var path = UTF8ToString(folder);
-  try { FS.mkdirTree(path); } catch (e) {}
-  Module.jellyrunStorage = {busy: true, again: false, persistent: false};
+  try {
+    FS.mkdirTree(path);
+  } catch (e) {}
+  Module.jellyrunStorage = {busy : true, again : false, persistent : false};
   var done = function(ok) {
-    if (!ok && typeof Module.jellyrunNotice === "function")
-      Module.jellyrunNotice("This browser keeps no data for the page (private browsing?), so your progress will not be saved. You can still play.");
+    if (!ok&& typeof Module.jellyrunNotice == = "function")
+      Module.jellyrunNotice(
+          "This browser keeps no data for the page (private browsing?), so your progress will not be saved. You can "
+          "still play.");
     Module.jellyrunStorage.busy = false;
     Module.jellyrunStorage.persistent = ok;
     _jellyrun_platform_storage_ready(ok ? 1 : 0);
@@ -26,24 +30,29 @@ EM_JS(void, MountIndexedDb, (const char* folder), {
     done(false);
     return;
   }
-  FS.syncfs(true, function(err) {
-    if (err) console.warn("Jelly Run: the stored progress could not be read; starting afresh (" + err + ")");
-    done(!err);
-  });
+  FS.syncfs(
+      true, function(err) {
+        if (err) console.warn("Jelly Run: the stored progress could not be read; starting afresh (" + err + ")");
+        done(!err);
+      });
 });
 
 EM_JS(void, SyncToIndexedDb, (), {
   var s = Module.jellyrunStorage;
   if (!s || !s.persistent) return;
-  if (s.busy) { s.again = true; return; }
+  if (s.busy) {
+    s.again = true;
+    return;
+  }
   var run = function() {
     s.busy = true;
     s.again = false;
-    FS.syncfs(false, function(err) {
-      s.busy = false;
-      if (err) console.error("Jelly Run: the progress could not be stored (" + err + ")");
-      if (s.again) run();
-    });
+    FS.syncfs(
+        false, function(err) {
+          s.busy = false;
+          if (err) console.error("Jelly Run: the progress could not be stored (" + err + ")");
+          if (s.again) run();
+        });
   };
   run();
 });

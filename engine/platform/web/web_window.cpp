@@ -52,8 +52,8 @@ EM_JS(void, ListenForTouches, (), {
         _jellyrun_platform_touch(phase, t.identifier, t.clientX - r.left, t.clientY - r.top);
       }
     };
-    canvas.addEventListener(type, handler, {passive: false});
-    (Module.jellyrunTouchListeners = Module.jellyrunTouchListeners || []).push([type, handler]);
+    canvas.addEventListener(type, handler, {passive : false});
+    (Module.jellyrunTouchListeners = Module.jellyrunTouchListeners || []).push([ type, handler ]);
   };
   listen("touchstart", 0);
   listen("touchmove", 1);
@@ -69,13 +69,16 @@ EM_JS(void, StopListeningForTouches, (), {
 
 }  // namespace
 
-Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight) {
+Vec2 WindowToPixels(double x, double y, int windowWidth, int windowHeight, int framebufferWidth,
+                    int framebufferHeight) {
   const double sx = windowWidth > 0 ? static_cast<double>(framebufferWidth) / windowWidth : 1.0;
   const double sy = windowHeight > 0 ? static_cast<double>(framebufferHeight) / windowHeight : 1.0;
   return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight - y * sy)};
 }
 
-Vec2 Window::ToPixels(double x, double y) const { return WindowToPixels(x, y, cssWidth, cssHeight, fbWidth_, fbHeight_); }
+Vec2 Window::ToPixels(double x, double y) const {
+  return WindowToPixels(x, y, cssWidth, cssHeight, fbWidth_, fbHeight_);
+}
 
 Window::~Window() { Close(); }
 
@@ -107,38 +110,41 @@ bool Window::Open(const Options&, std::string* error) {
   ListenForTouches();
 
   // The mouse, for a desktop browser: the left button drags like a finger.
-  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_ || e->button != 0 || activeTouch >= 0) return EM_FALSE;
-    mouseDown = true;
-    page->scene_->input.QueuePointer({PointerPhase::Down, page->ToPixels(e->targetX, e->targetY), 0});
-    return EM_TRUE;
-  });
-  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_) return EM_FALSE;
-    const Vec2 p = page->ToPixels(e->targetX, e->targetY);
-    page->scene_->input.SetMousePosition(p);
-    if (mouseDown) page->scene_->input.QueuePointer({PointerPhase::Drag, p, 0});
-    return EM_FALSE;
-  });
+  emscripten_set_mousedown_callback(
+      kCanvas, nullptr, EM_TRUE, [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
+        if (!page || !page->scene_ || e->button != 0 || activeTouch >= 0) return EM_FALSE;
+        mouseDown = true;
+        page->scene_->input.QueuePointer({PointerPhase::Down, page->ToPixels(e->targetX, e->targetY), 0});
+        return EM_TRUE;
+      });
+  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE,
+                                    [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
+                                      if (!page || !page->scene_) return EM_FALSE;
+                                      const Vec2 p = page->ToPixels(e->targetX, e->targetY);
+                                      page->scene_->input.SetMousePosition(p);
+                                      if (mouseDown) page->scene_->input.QueuePointer({PointerPhase::Drag, p, 0});
+                                      return EM_FALSE;
+                                    });
   // Released anywhere on the page, so a drag that leaves the canvas still ends.
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                  [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
-    if (!page || !page->scene_ || e->button != 0 || !mouseDown) return EM_FALSE;
-    mouseDown = false;
-    // Where the pointer last was over the canvas: outside it the position means nothing.
-    page->scene_->input.QueuePointer({PointerPhase::Up, page->scene_->input.MousePosition(), 0});
-    return EM_FALSE;
-  });
+  emscripten_set_mouseup_callback(
+      EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
+        if (!page || !page->scene_ || e->button != 0 || !mouseDown) return EM_FALSE;
+        mouseDown = false;
+        // Where the pointer last was over the canvas: outside it the position means nothing.
+        page->scene_->input.QueuePointer({PointerPhase::Up, page->scene_->input.MousePosition(), 0});
+        return EM_FALSE;
+      });
 
   // A hidden page (another tab, the phone's home screen) is a window without focus: the
   // game pauses, and a drag in progress ends so nothing stays pressed.
-  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, [](int, const EmscriptenVisibilityChangeEvent* e, void*) -> EM_BOOL {
-    if (!page) return EM_FALSE;
-    pageHidden = e->hidden;
-    if (pageHidden) LiftPointers(page->scene_);
-    page->focusChanged.Invoke(!pageHidden && !pageCovered);
-    return EM_FALSE;
-  });
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE,
+                                           [](int, const EmscriptenVisibilityChangeEvent* e, void*) -> EM_BOOL {
+                                             if (!page) return EM_FALSE;
+                                             pageHidden = e->hidden;
+                                             if (pageHidden) LiftPointers(page->scene_);
+                                             page->focusChanged.Invoke(!pageHidden && !pageCovered);
+                                             return EM_FALSE;
+                                           });
   return true;
 }
 

@@ -35,12 +35,10 @@ TEST(Animator, TriggerLeadsToStateWhoseEventFiresOnceAtItsTime) {
   int fired = 0;
   double firedAt = -1.0;
   s.anim->AddState("Idle", 1.f, true);
-  s.anim->AddState("Game", 1.f)
-      .Move(s.object, {0.f, 0.f, 0.f}, {10.f, 0.f, 0.f})
-      .AddEvent(0.45f, [&] {
-        ++fired;
-        firedAt = s.anim->StateTime();
-      });
+  s.anim->AddState("Game", 1.f).Move(s.object, {0.f, 0.f, 0.f}, {10.f, 0.f, 0.f}).AddEvent(0.45f, [&] {
+    ++fired;
+    firedAt = s.anim->StateTime();
+  });
   s.anim->State("Idle").AddTransition("Game").Trigger("Game");
 
   s.runner.Frames(3);
@@ -151,11 +149,14 @@ TEST(Animator, LoopingStateFiresItsEventsEveryLoopAndNamedEventsReachComponents)
   AnimScene s;
   struct Relay : Component {
     int calls = 0;
-    void Awake() override { RegisterOperation("Event1", [this] { ++calls; }); }
+    void Awake() override {
+      RegisterOperation("Event1", [this] { ++calls; });
+    }
   };
   auto* relay = s.object->AddComponent<Relay>();
   std::vector<int> loopsSeen;
-  s.anim->AddState("Pulse", 0.3f, true).AddEvent(0.f, [&] { loopsSeen.push_back(int(s.anim->NormalizedTime())); })
+  s.anim->AddState("Pulse", 0.3f, true)
+      .AddEvent(0.f, [&] { loopsSeen.push_back(int(s.anim->NormalizedTime())); })
       .AddEvent(0.15f, "Event1");
   s.runner.Frames(11);  // enters at frame 1, then 1 s: three wraps
   EXPECT_EQ(loopsSeen, (std::vector<int>{0, 1, 2, 3}));
@@ -186,10 +187,11 @@ TEST(Animator, EventHandlerThatChangesStateStopsTheOldStatesEvents) {
   AnimScene s;
   std::vector<std::string> calls;
   s.anim->AddState("A", 1.f)
-      .AddEvent(0.2f, [&] {
-        calls.push_back("a1");
-        s.anim->Play("B");
-      })
+      .AddEvent(0.2f,
+                [&] {
+                  calls.push_back("a1");
+                  s.anim->Play("B");
+                })
       .AddEvent(0.25f, [&] { calls.push_back("a2"); });
   s.anim->AddState("B", 1.f).AddEvent(0.f, [&] { calls.push_back("b0"); });
   s.runner.Frames(5);

@@ -75,8 +75,16 @@ TEST(ClipGenerator, EnvelopeRisesDecaysHoldsAndReleasesToZero) {
   struct Point {
     float t, gain;
   };
-  for (const Point p : {Point{0.f, 0.f}, {0.05f, 0.5f}, {0.1f, 1.f}, {0.15f, 0.75f}, {0.3f, 0.5f}, {0.7f, 0.5f},
-                        {0.9f, 0.25f}, {1.f, 0.f}, {-0.1f, 0.f}, {1.1f, 0.f}})
+  for (const Point p : {Point{0.f, 0.f},
+                        {0.05f, 0.5f},
+                        {0.1f, 1.f},
+                        {0.15f, 0.75f},
+                        {0.3f, 0.5f},
+                        {0.7f, 0.5f},
+                        {0.9f, 0.25f},
+                        {1.f, 0.f},
+                        {-0.1f, 0.f},
+                        {1.1f, 0.f}})
     EXPECT_NEAR(e.At(p.t, 1.f), p.gain, 1e-4f) << "t=" << p.t;
   // Phases longer than a short clip are squeezed into it and it still ends at 0.
   EXPECT_NEAR(e.At(0.05f, 0.05f), 0.f, 1e-4f);

@@ -63,8 +63,8 @@ TEST(FrameOrder, AwakeThenStartBeforeUpdateAndExecutionOrderAcrossClasses) {
   b->AddComponent<Recorder>("early", -10);
   scene.time.fixedDeltaTime = 1.f;  // no physics step in a short frame
   scene.Step(0.1f);
-  const std::vector<std::string> expected{"late.Awake", "early.Awake", "early.Start", "late.Start",
-                                          "early.Update", "late.Update"};
+  const std::vector<std::string> expected{"late.Awake", "early.Awake",  "early.Start",
+                                          "late.Start", "early.Update", "late.Update"};
   EXPECT_EQ(g_log, expected);
 }
 
@@ -109,8 +109,8 @@ TEST(Destruction, DeferredWhilePlayingImmediateOtherwise) {
   scene.Step(0.01f);
   Ref<GameObject> ref(child);
   scene.Destroy(parent);
-  EXPECT_TRUE(ref);                    // still there until the end of the frame
-  EXPECT_TRUE(child->IsDestroyed());   // but already marked
+  EXPECT_TRUE(ref);                   // still there until the end of the frame
+  EXPECT_TRUE(child->IsDestroyed());  // but already marked
   scene.Step(0.01f);
   EXPECT_FALSE(ref);
   EXPECT_EQ(scene.Objects().size(), 0u);
@@ -129,7 +129,9 @@ TEST(DelayedCall, CallsOperationByNameAfterScaledDelay) {
   Scene scene;
   struct Caller : Component {
     int calls = 0;
-    void Awake() override { RegisterOperation("Ping", [this] { ++calls; }); }
+    void Awake() override {
+      RegisterOperation("Ping", [this] { ++calls; });
+    }
   };
   auto* c = scene.CreateObject("c")->AddComponent<Caller>();
   scene.FlushCreation();
@@ -163,8 +165,8 @@ TEST(Events, RemovedHandlersAreNotCalledNotEvenLaterInTheSameFiring) {
   HandlerId second = 0;
   const HandlerId first = ev.Add([&] {
     seen.push_back("first");
-    ev.Remove(second);                          // removes the handler after it, mid-firing
-    ev.Add([&] { seen.push_back("added"); });   // waits for the next firing
+    ev.Remove(second);                         // removes the handler after it, mid-firing
+    ev.Add([&] { seen.push_back("added"); });  // waits for the next firing
   });
   second = ev.Add([&] { seen.push_back("second"); });
   ev.Invoke();

@@ -19,7 +19,9 @@ class ContactLog : public Component {
  public:
   std::vector<std::string>* lines = nullptr;
   Collision last;
-  void OnTriggerEnter(Collider& other) override { lines->push_back(gameObject().name + ">T:" + other.gameObject().name); }
+  void OnTriggerEnter(Collider& other) override {
+    lines->push_back(gameObject().name + ">T:" + other.gameObject().name);
+  }
   void OnCollisionEnter(const Collision& c) override {
     last = c;
     lines->push_back(gameObject().name + ">C:" + c.gameObject->name);

@@ -142,7 +142,8 @@ TEST(AppRunner, ScriptedPointerEventsArriveOnTime) {
   ASSERT_EQ(runner.Run(), 0) << runner.Error();
   EXPECT_EQ(runner.FramesRun(), 40);
   ASSERT_EQ(log->seen.size(), 3u);
-  const engine::PointerPhase phases[] = {engine::PointerPhase::Down, engine::PointerPhase::Drag, engine::PointerPhase::Up};
+  const engine::PointerPhase phases[] = {engine::PointerPhase::Down, engine::PointerPhase::Drag,
+                                         engine::PointerPhase::Up};
   const double times[] = {0.0, 0.25, 0.5};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(log->seen[i].phase, phases[i]);
@@ -202,8 +203,8 @@ TEST(WindowInput, CursorToPointerPixels) {
     engine::Vec2 expected;
   };
   const Case cases[] = {
-      {0.0, 0.0, 540, 960, 540, 960, {0.f, 960.f}},        // top-left corner
-      {540.0, 960.0, 540, 960, 540, 960, {540.f, 0.f}},    // bottom-right corner
+      {0.0, 0.0, 540, 960, 540, 960, {0.f, 960.f}},      // top-left corner
+      {540.0, 960.0, 540, 960, 540, 960, {540.f, 0.f}},  // bottom-right corner
       {100.0, 200.0, 540, 960, 540, 960, {100.f, 760.f}},
       {100.0, 200.0, 540, 960, 1080, 1920, {200.f, 1520.f}},  // a display scaled by 2
   };

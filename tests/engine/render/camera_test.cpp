@@ -16,7 +16,9 @@ struct Pose {
 // Points on the camera's axis land at the screen centre at their distance; a point to the
 // camera's right lands right of it and one above lands above it (left-handed, y up).
 TEST(Camera, WorldToScreenPointHandedness) {
-  const Pose poses[] = {{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}}, {{3.f, 4.f, -7.f}, {25.f, -140.f, 0.f}}, {{-2.f, 1.f, 9.f}, {-10.f, 80.f, 15.f}}};
+  const Pose poses[] = {{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}},
+                        {{3.f, 4.f, -7.f}, {25.f, -140.f, 0.f}},
+                        {{-2.f, 1.f, 9.f}, {-10.f, 80.f, 15.f}}};
   for (const Pose& pose : poses) {
     engine::Scene scene;
     scene.screen.width = 540;

@@ -23,7 +23,8 @@ TEST_F(GlTest, BoxCoversCentreAndSkyFillsCorners) {
   ASSERT_EQ(img.height, 160);
   EXPECT_LE(Distance(Pixel(img, 45, 80), ToRgb(kRed)), 2);
   const Rgb sky = ToRgb(camera->skyTopColor);
-  for (auto [x, y] : {std::pair{0, 0}, {89, 0}, {0, 159}, {89, 159}}) EXPECT_LE(Distance(Pixel(img, x, y), sky), 2) << x << "," << y;
+  for (auto [x, y] : {std::pair{0, 0}, {89, 0}, {0, 159}, {89, 159}})
+    EXPECT_LE(Distance(Pixel(img, x, y), sky), 2) << x << "," << y;
 }
 
 // Front faces are clockwise and back faces are culled: from inside a box nothing of it shows.

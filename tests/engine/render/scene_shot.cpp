@@ -13,8 +13,8 @@
 
 namespace {
 
-void Add(engine::Scene& scene, std::shared_ptr<engine::Mesh> mesh, const char* shader, engine::Color color, engine::Vec3 pos,
-         engine::Vec3 euler = {}, engine::Vec3 scale = engine::Vec3(1.f)) {
+void Add(engine::Scene& scene, std::shared_ptr<engine::Mesh> mesh, const char* shader, engine::Color color,
+         engine::Vec3 pos, engine::Vec3 euler = {}, engine::Vec3 scale = engine::Vec3(1.f)) {
   engine::GameObject* o = scene.CreateObject(shader);
   o->AddComponent<engine::MeshFilter>()->mesh = std::move(mesh);
   auto* mr = o->AddComponent<engine::MeshRenderer>();
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   Add(scene, engine::MakePlane(6.f, 30.f, 8), "road", {0.8f, 0.9f, 0.98f, 1.f}, {0.f, -4.f, 30.f}, {-8.f, 0.f, 0.f});
   Add(scene, engine::MakeBox(), "lit", {0.95f, 0.35f, 0.3f, 1.f}, {-1.8f, 0.5f, 4.f}, {0.f, 25.f, 0.f});
   Add(scene, engine::MakeCylinder(), "lit", {0.35f, 0.6f, 0.95f, 1.f}, {1.8f, 1.f, 6.f});
-  Add(scene, engine::MakeSphere(0.5f, 32, 20), "jelly", {0.45f, 0.9f, 0.4f, 1.f}, {0.f, 0.9f, 1.f}, {}, engine::Vec3(1.8f));
+  Add(scene, engine::MakeSphere(0.5f, 32, 20), "jelly", {0.45f, 0.9f, 0.4f, 1.f}, {0.f, 0.9f, 1.f}, {},
+      engine::Vec3(1.8f));
   Add(scene, engine::MakeBox(), "unlit", {1.f, 0.85f, 0.2f, 1.f}, {0.f, 0.1f, 10.f}, {}, {6.f, 0.2f, 0.4f});
 
   engine::AppRunner runner(scene, options);

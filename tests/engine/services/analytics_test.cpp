@@ -14,8 +14,7 @@ using engine::ProgressionStatus;
 TEST(Analytics, EventLineForm) {
   EXPECT_EQ(engine::ProgressionEventJson(ProgressionStatus::Start, "12", "2026-12-23T10:00:00.123Z"),
             R"({"event":"progression","status":"start","progression":["12"],"time":"2026-12-23T10:00:00.123Z"})");
-  EXPECT_TRUE(std::regex_match(engine::UtcTimestamp(),
-                               std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)")));
+  EXPECT_TRUE(std::regex_match(engine::UtcTimestamp(), std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)")));
 }
 
 TEST(Analytics, AppendsOneFlushedLinePerEvent) {
@@ -85,7 +84,7 @@ TEST(Analytics, ACutLastLineIsMendedWhenTheLogIsOpened) {
   const std::string whole = engine::ProgressionEventJson(ProgressionStatus::Start, "7", "t") + "\n";
   struct Case {
     std::string content;
-    size_t linesAfter;   // after the opening and one new event
+    size_t linesAfter;  // after the opening and one new event
     std::string setAside;
   };
   const Case cases[] = {
@@ -93,7 +92,7 @@ TEST(Analytics, ACutLastLineIsMendedWhenTheLogIsOpened) {
       {whole, 2, ""},
       {whole + whole.substr(0, 30), 2, whole.substr(0, 30) + "\n"},
       {whole.substr(0, 30), 1, whole.substr(0, 30) + "\n"},
-      {whole + whole.substr(0, whole.size() - 1), 3, ""},  // only the line end is missing
+      {whole + whole.substr(0, whole.size() - 1), 3, ""},                    // only the line end is missing
       {whole + std::string(10000, 'x'), 2, std::string(10000, 'x') + "\n"},  // longer than a block
   };
   for (const Case& c : cases) {

@@ -90,7 +90,7 @@ TEST(ReplaceFileAtomically, StaleTemporaryFilesOfEndedWritersAreRemoved) {
   engine::RemoveStaleTemporaryFiles(path);
   EXPECT_FALSE(engine::FileExists(ended));
   EXPECT_FALSE(engine::FileExists(path + ".tmp"));  // the single name of earlier versions
-  EXPECT_TRUE(engine::FileExists(live));           // its writer may still rename it into place
+  EXPECT_TRUE(engine::FileExists(live));            // its writer may still rename it into place
   EXPECT_TRUE(engine::FileExists(own));
   EXPECT_TRUE(engine::FileExists(path));
   EXPECT_TRUE(engine::FileExists(path + ".other"));

@@ -231,7 +231,8 @@ TEST(UiFont, DejaVuSansIsFoundAndAMissingFontIsAClearError) {
   EXPECT_EQ(std::filesystem::path(FontconfigFile("DejaVu Sans")).filename(), "DejaVuSans.ttf");
   EXPECT_NE(FontconfigFile("No Such Family Anywhere"), "") << "fontconfig names a substitute";
   // fontconfig names a substitute when the font is missing: that is no answer.
-  for (const std::string answer : {"", "/usr/share/fonts/truetype/other/Substitute.ttf", "/nonexistent/DejaVuSans.ttf"}) {
+  for (const std::string answer :
+       {"", "/usr/share/fonts/truetype/other/Substitute.ttf", "/nonexistent/DejaVuSans.ttf"}) {
     try {
       UiSystem::ChooseFontPath("/nonexistent/DejaVuSans.ttf", answer);
       ADD_FAILURE() << "no error for " << answer;
@@ -300,7 +301,8 @@ TEST(UiDrawLifetime, DestroyedAfterItsContextIsGone) {
   scene->CreateObject("cam")->AddComponent<Camera>();
   GameObject* root = scene->CreateObject("Canvas");
   root->AddComponent<Canvas>();
-  scene->CreateObject("t", &root->transform())->AddComponent<RectTransform>()->gameObject().AddComponent<Text>()->text = "x";
+  scene->CreateObject("t", &root->transform())->AddComponent<RectTransform>()->gameObject().AddComponent<Text>()->text =
+      "x";
   scene->Step(1.f / 60.f);
   renderer->ReleaseGl();
   context->Release();

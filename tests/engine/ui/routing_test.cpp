@@ -26,7 +26,8 @@ class Probe : public Component {
 
  private:
   void Add(const char* what, const PointerEvent& e) {
-    log_->push_back(name_ + ":" + what + "@" + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
+    log_->push_back(name_ + ":" + what + "@" + std::to_string(int(e.position.x)) + "," +
+                    std::to_string(int(e.position.y)));
   }
   std::string name_;
   std::vector<std::string>* log_;
@@ -35,12 +36,14 @@ class Probe : public Component {
 }  // namespace
 
 TEST(CanvasLayout, ScaleFactorFitsTheReferenceInsideTheWindow) {
-  struct Case { int w, h; float expected; };
+  struct Case {
+    int w, h;
+    float expected;
+  };
   const Case cases[] = {
-      {1080, 1920, 1.f}, {540, 960, 0.5f},
-      {1080, 1080, 0.5625f},  // wide window: the height limits
-      {540, 1920, 0.5f},      // tall window: the width limits
-      {0, 960, 1.f},          // degenerate window: no scaling rather than a zero or negative factor
+      {1080, 1920, 1.f}, {540, 960, 0.5f}, {1080, 1080, 0.5625f},  // wide window: the height limits
+      {540, 1920, 0.5f},                                           // tall window: the width limits
+      {0, 960, 1.f},  // degenerate window: no scaling rather than a zero or negative factor
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(Canvas::ScaleFactorFor({1080.f, 1920.f}, c.w, c.h), c.expected) << c.w << "x" << c.h;

@@ -160,8 +160,8 @@ TEST(CubePatterns, EveryCaseListsExactlyItsCrossingEdges) {
     // The swapped primitives 3 and 6 use their connected alternative lists.
     const int prim = m.PrimaryPatternIndex;
     const bool alter = m.bFlipInOut && (prim == 3 || prim == 6);
-    EXPECT_EQ(&m.GetTargetPrimitiveIndexBuffer(), alter ? &*MB::__primitivePatterns[prim].IndexBufAlter
-                                                        : &MB::__primitivePatterns[prim].IndexBuf);
+    EXPECT_EQ(&m.GetTargetPrimitiveIndexBuffer(),
+              alter ? &*MB::__primitivePatterns[prim].IndexBufAlter : &MB::__primitivePatterns[prim].IndexBuf);
   }
   const int expectNot[15] = {1, 8, 12, 12, 4, 24, 24, 8, 6, 8, 6, 12, 24, 2, 12};
   const int expectSwap[15] = {1, 8, 12, 12, 4, 24, 24, 8, 0, 0, 0, 0, 0, 0, 0};

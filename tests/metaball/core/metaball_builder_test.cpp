@@ -43,10 +43,9 @@ TEST(CalcPower, FallsOffAsSquareOfRemainingDistance) {
     float radius, density, expected;
   };
   const Row rows[] = {
-      {{0.f, 0.f, 0.f}, 2.f, 1.5f, 1.5f},   {{1.f, 0.f, 0.f}, 2.f, 1.f, 0.25f},
-      {{0.f, 0.f, 2.f}, 2.f, 1.f, 0.f},     {{0.f, 3.f, 0.f}, 2.f, 1.f, 0.f},
-      {{0.f, 1.f, 0.f}, 2.f, -1.f, -0.25f}, {{0.f, 0.f, 0.f}, 2.f, -1.f, -1.f},
-      {{0.f, 0.f, 0.f}, 0.f, 1.f, 0.f},     {{0.5f, 0.f, 0.f}, 0.f, 1.f, 0.f},
+      {{0.f, 0.f, 0.f}, 2.f, 1.5f, 1.5f}, {{1.f, 0.f, 0.f}, 2.f, 1.f, 0.25f},   {{0.f, 0.f, 2.f}, 2.f, 1.f, 0.f},
+      {{0.f, 3.f, 0.f}, 2.f, 1.f, 0.f},   {{0.f, 1.f, 0.f}, 2.f, -1.f, -0.25f}, {{0.f, 0.f, 0.f}, 2.f, -1.f, -1.f},
+      {{0.f, 0.f, 0.f}, 0.f, 1.f, 0.f},   {{0.5f, 0.f, 0.f}, 0.f, 1.f, 0.f},
   };
   for (const Row& r : rows) {
     EXPECT_FLOAT_EQ(MB::CalcPower(r.rel, r.radius, r.density), r.expected)
@@ -211,8 +210,7 @@ TEST(BuildMetaballMesh, VertexLimitNeverExceeded) {
   EXPECT_EQ(mesh.vertices.size(), 299999u);
   EXPECT_FALSE(mesh.triangles.empty());
   for (uint32_t i : mesh.triangles) ASSERT_LT(i, mesh.vertices.size());
-  ReferenceBuildMetaballMesh(reference, Vec3(0.f), Vec3(37.f), 1.f, balls, 0.5f, false, kU, kV, Vec3(0.f), true,
-                             true);
+  ReferenceBuildMetaballMesh(reference, Vec3(0.f), Vec3(37.f), 1.f, balls, 0.5f, false, kU, kV, Vec3(0.f), true, true);
   ExpectSameMesh(mesh, reference);
 
   // The next ordinary build gives back the memory this one needed.
@@ -271,8 +269,8 @@ Case RandomCase(std::mt19937& rng) {
     float radius = 0.1f + 0.6f * pos(rng);
     if (rng() % 10 == 0) radius = 0.f;
     const float density = rng() % 5 == 0 ? -0.8f * pos(rng) : 0.3f + pos(rng);
-    c.balls.push_back(Ball(Vec3(unit(rng), unit(rng), unit(rng)) * 1.2f, radius, density,
-                           Vec3(pos(rng), pos(rng), pos(rng))));
+    c.balls.push_back(
+        Ball(Vec3(unit(rng), unit(rng), unit(rng)) * 1.2f, radius, density, Vec3(pos(rng), pos(rng), pos(rng))));
   }
   c.bReverse = rng() % 2;
   c.withSkin = rng() % 2;
@@ -290,8 +288,8 @@ TEST(BuildMetaballMesh, MatchesStraightforwardBuildOnRandomBalls) {
     SCOPED_TRACE("random case " + std::to_string(k));
     const Case c = RandomCase(rng);
     // The same builder instance is reused, so stale data from a larger earlier build would show.
-    MetaballBuilderTestAccess::Build(MB::Instance(), mesh, c.center, c.extent, c.cell, c.balls, c.threshold,
-                                     c.bReverse, c.u, c.v, c.offset, c.withSkin, c.withColor);
+    MetaballBuilderTestAccess::Build(MB::Instance(), mesh, c.center, c.extent, c.cell, c.balls, c.threshold, c.bReverse,
+                                     c.u, c.v, c.offset, c.withSkin, c.withColor);
     engine::Mesh reference;
     ReferenceBuildMetaballMesh(reference, c.center, c.extent, c.cell, c.balls, c.threshold, c.bReverse, c.u, c.v,
                                c.offset, c.withSkin, c.withColor);

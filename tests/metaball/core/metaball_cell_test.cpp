@@ -127,7 +127,7 @@ TEST(MetaballCellCluster, ReadingEntriesThatParse) {
       {"(7)", {7, 0, 0}, 1},
       {"(1, 2, 3, junk)", {1, 2, 3}, 1},  // fields after the third are ignored
       {"(1, 2, 3);(4, 5, 6)", {1, 2, 3}, 2},
-      {"(+1, +2.5, -3)", {1, 2.5f, -3}, 1},     // a leading plus, as in any other number text
+      {"(+1, +2.5, -3)", {1, 2.5f, -3}, 1},       // a leading plus, as in any other number text
       {"(1e-50, -1e-50, 1e-400)", {0, 0, 0}, 1},  // too small for a float: 0
       {"(3.4e38, -3.4e38, 1E+2)", {3.4e38f, -3.4e38f, 100}, 1},
   };
@@ -146,9 +146,10 @@ TEST(MetaballCellCluster, ReadingFailsClearlyAndKeepsEarlierEntries) {
   EXPECT_EQ(ErrorOf(cluster, ""), "invalid input positions data :");
   EXPECT_EQ(cluster.CellCount(), 0);
 
-  const char* bad[] = {"()", "(1, 2", ")(1, 2, 3)", "(1,,2)", "(1, 2,)", "(1x, 2, 3)", "(1 2, 3)",
-                       "(+, 1, 2)", "(nan, 1, 2)", "(inf, 0, 0)", "(1e99, 0, 0)", "(0x10, 1, 2)",
-                       "(+-1, 0, 0)", "(++1, 0, 0)", "(1e, 0, 0)", "(1e400, 0, 0)", "(-Infinity, 0, 0)", "(., 0, 0)"};
+  const char* bad[] = {
+      "()",          "(1, 2",       ")(1, 2, 3)",  "(1,,2)",        "(1, 2,)",           "(1x, 2, 3)",
+      "(1 2, 3)",    "(+, 1, 2)",   "(nan, 1, 2)", "(inf, 0, 0)",   "(1e99, 0, 0)",      "(0x10, 1, 2)",
+      "(+-1, 0, 0)", "(++1, 0, 0)", "(1e, 0, 0)",  "(1e400, 0, 0)", "(-Infinity, 0, 0)", "(., 0, 0)"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     const std::string message = ErrorOf(cluster, text);
@@ -174,8 +175,13 @@ TEST(MetaballCellCluster, ErrorMessagesQuoteABoundedExcerpt) {
 }
 
 TEST(MetaballCellCluster, EveryWrittenTextReadsBackToTheSameText) {
-  const float extremes[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::denorm_min(), -0.0004f, 0.0005f, 16777217.f, 1e-30f};
+  const float extremes[] = {std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -0.0004f,
+                            0.0005f,
+                            16777217.f,
+                            1e-30f};
   MetaballCellCluster src;
   for (const float v : extremes) src.AddCell({v, -v, v * 0.5f}, 0.f);
   const std::string text = src.GetPositionsString();

@@ -13,10 +13,10 @@
 
 namespace {
 
+using engine::Vec4;
 using metaball_detail::PointBoneWeight;
 using metaball_detail::RecordBall;
 using metaball_detail::RecordRow;
-using engine::Vec4;
 
 // One at a time, four, and eight where the processor runs the eight-wide kernels.
 const std::vector<int>& Widths() {
@@ -68,7 +68,7 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
       b.x0 = static_cast<int>(rng() % nx);
       b.x1 = b.x0 + static_cast<int>(rng() % (nx - b.x0));
       b.reach2 = rng() % 5 == 0 || b.radius == 0.f ? std::numeric_limits<float>::infinity()
-                                                    : b.radius * b.radius * (1.f + 1e-3f);
+                                                   : b.radius * b.radius * (1.f + 1e-3f);
     }
     std::vector<int32_t> order;
     for (size_t k = 0; k < balls.size(); ++k) {

@@ -57,7 +57,6 @@ void Extract(const Input& in, Output& out) {
   const float T = in.threshold;
   float* P = in.power;
 
-
   // Threshold pass: after it no inside point lies on the threshold.
   std::vector<uint8_t> insideFlag(n);
   for (size_t i = 0; i < n; ++i) {
@@ -138,9 +137,12 @@ void Extract(const Input& in, Output& out) {
           for (int B = 0; B < 2; ++B) {
             for (int j = 0; j < 2; ++j) {
               size_t start;
-              if (A == 0) start = i + B * sy + j * sz;
-              else if (A == 1) start = i + j + B * sz;
-              else start = i + B + j * sy;
+              if (A == 0)
+                start = i + B * sy + j * sz;
+              else if (A == 1)
+                start = i + j + B * sz;
+              else
+                start = i + B + j * sy;
               edge[4 * A + B + 2 * j] = pointMap[start + A * n];
             }
           }
@@ -160,7 +162,6 @@ void Extract(const Input& in, Output& out) {
     }
   }
 }
-
 
 void Write(engine::Mesh& mesh, const Output& s, bool bReverse, bool withSkin, bool withColor) {
   mesh.vertices = s.positions;
@@ -201,7 +202,8 @@ void ReferenceBuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, fl
     const MetaballPointInfo& ball = points[p];
     int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-      lo[a] = std::max(0, half[a] + static_cast<int>(std::floor((ball.center[a] - center[a] - ball.radius) / cellSize)));
+      lo[a] =
+          std::max(0, half[a] + static_cast<int>(std::floor((ball.center[a] - center[a] - ball.radius) / cellSize)));
       hi[a] = std::min(res[a] - 1,
                        half[a] + static_cast<int>(std::ceil((ball.center[a] - center[a] + ball.radius) / cellSize)));
     }

@@ -209,8 +209,8 @@ TEST(MetaballEntryPoints, SkeletonBonesAreNamedPlacedAndParented) {
   Skeleton s;
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
-  const auto error =
-      CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh, bones);
+  const auto error = CreateMeshWithSkeleton(MetaballBuilder::Instance(), *s.cells, s.root, 0.15f, 0.1f, kU, kV,
+                                            kNoOffset, mesh, bones);
   ASSERT_FALSE(error) << *error;
   ASSERT_EQ(bones.size(), 4u);  // pre-order: root, child, grandchild, arm
   EXPECT_EQ(bones[0]->gameObject().name, "Bone");
@@ -290,13 +290,13 @@ TEST(MetaballEntryPoints, SkeletonWithATemplateRefusesCellsThatAreNotShared) {
   std::shared_ptr<engine::Mesh> mesh;
   std::vector<engine::Transform*> bones;
   EXPECT_THROW(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
-                                                                  bones, tmpl),
+                                      bones, tmpl),
                engine::Error);
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(bones.empty());
   // Without a template no cell reference is kept, so such a tree still builds.
-  EXPECT_FALSE(CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh,
-                                                                  bones));
+  EXPECT_FALSE(
+      CreateMeshWithSkeleton(MetaballBuilder::Instance(), onStack, root, 0.15f, 0.1f, kU, kV, kNoOffset, mesh, bones));
   EXPECT_EQ(bones.size(), 2u);
 }
 
