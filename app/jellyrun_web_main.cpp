@@ -57,38 +57,46 @@ Page* page = nullptr;
 bool fixedStep = false;
 GameOptions gameOptions;
 
+// clang-format off
 EM_JS(void, ReportToPage, (const char* message), {
   var text = UTF8ToString(message);
   console.error("Jelly Run: " + text);
-  if (typeof Module.jellyrunFailed == = "function") Module.jellyrunFailed(text);
+  if (typeof Module.jellyrunFailed === "function") Module.jellyrunFailed(text);
 });
+// clang-format on
 
 // The autopilot's finger goes to the page's Module.jellyrunCoachSink (the browser test's),
 // which turns each move into a touch event on the canvas.
+// clang-format off
 EM_JS(void, HandTouchToPage, (int phase, double x, double y), {
-  if (typeof Module.jellyrunCoachSink == = "function") Module.jellyrunCoachSink(phase, x, y);
+  if (typeof Module.jellyrunCoachSink === "function") Module.jellyrunCoachSink(phase, x, y);
 });
+// clang-format on
 
 // The page keeps its splash up until the game has drawn a frame.
+// clang-format off
 EM_JS(void, FirstFrameToPage, (), {
-  if (typeof Module.jellyrunFirstFrame == = "function") Module.jellyrunFirstFrame();
+  if (typeof Module.jellyrunFirstFrame === "function") Module.jellyrunFirstFrame();
 });
+// clang-format on
 
 // Wakes the audio output's context of the browser (made suspended outside a touch), and
 // plays one silent sample through it: some phones let sound start only that way, inside the
 // handler of a touch's end. True once it runs.
+// clang-format off
 EM_JS(int, ResumeAudioContexts, (), {
-  if (typeof AL == = "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
+  if (typeof AL === "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
   var ctx = AL.currentCtx.audioCtx;
-  if (ctx.state != = "running") {
+  if (ctx.state !== "running") {
     ctx.resume();
     var silence = ctx.createBufferSource();
     silence.buffer = ctx.createBuffer(1, 1, 22050);
     silence.connect(ctx.destination);
     silence.start(0);
   }
-  return ctx.state == = "running" ? 1 : 0;
+  return ctx.state === "running" ? 1 : 0;
 });
+// clang-format on
 
 // The rectangles (framebuffer pixels) of the buttons shown now that do something when pressed.
 std::vector<engine::PixelRect> TouchTargets() {

@@ -16,14 +16,14 @@ constexpr int kFailure[] = {90, 50, 140};
 
 // Browsers without vibration (desktops, some phones) have no navigator.vibrate; one that
 // refuses (no user gesture yet) returns false, which is no failure of the game's.
+// clang-format off
 EM_JS(void, VibrateInPage, (const int* pattern, int count), {
-  if (typeof navigator == = "undefined" || typeof navigator.vibrate != = "function") return;
+  if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
   var ms = [];
   for (var i = 0; i < count; ++i) ms.push(HEAP32[(pattern >> 2) + i]);
-  try {
-    navigator.vibrate(ms);
-  } catch (e) {}
+  try { navigator.vibrate(ms); } catch (e) {}
 });
+// clang-format on
 
 }  // namespace
 

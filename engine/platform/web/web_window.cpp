@@ -41,6 +41,7 @@ void LiftPointers(Scene* scene) {
 // Touch listeners of the page's own, so that a touch is only cancelled where the browser
 // allows it (a touch that began during a scroll cannot be). Each changed touch goes to
 // jellyrun_platform_touch below in CSS pixels of the canvas.
+// clang-format off
 EM_JS(void, ListenForTouches, (), {
   var canvas = Module.canvas || document.getElementById("canvas");
   var listen = function(type, phase) {
@@ -52,20 +53,23 @@ EM_JS(void, ListenForTouches, (), {
         _jellyrun_platform_touch(phase, t.identifier, t.clientX - r.left, t.clientY - r.top);
       }
     };
-    canvas.addEventListener(type, handler, {passive : false});
-    (Module.jellyrunTouchListeners = Module.jellyrunTouchListeners || []).push([ type, handler ]);
+    canvas.addEventListener(type, handler, {passive: false});
+    (Module.jellyrunTouchListeners = Module.jellyrunTouchListeners || []).push([type, handler]);
   };
   listen("touchstart", 0);
   listen("touchmove", 1);
   listen("touchend", 2);
   listen("touchcancel", 2);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, StopListeningForTouches, (), {
   var canvas = Module.canvas || document.getElementById("canvas");
   (Module.jellyrunTouchListeners || []).forEach(function(l) { canvas.removeEventListener(l[0], l[1]); });
   Module.jellyrunTouchListeners = [];
 });
+// clang-format on
 
 }  // namespace
 
