@@ -38,13 +38,16 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     if (same) {
       ++s.still;
     } else {
+      // Long the same, it changed once (a gate that takes another colour): it is merged again
+      // at once with what it is now. Should it change again in the next frame, it waits to settle.
+      const bool wasLongStill = s.stamp != 0 && s.still >= framesToRejoinAtOnce;
       s.mesh = d.mesh;
       s.version = d.mesh->Version();
       s.model = d.model;
       s.shader = d.look.shader ? *d.look.shader : std::string();
       s.look = d.look;
       s.look.shader = &s.shader;
-      s.still = 0;
+      s.still = wasLongStill ? framesToSettle : 0;
       s.stamp = nextStamp_++;
     }
     s.frame = frame_;
