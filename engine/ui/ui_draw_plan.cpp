@@ -6,13 +6,19 @@ namespace engine {
 
 namespace {
 
-// True when every vertex the command draws lies inside its clip rectangle.
+// How far outside its clip rectangle a vertex may lie and the clip still not matter: the
+// anti-aliased fringe of a filled shape reaches half a pixel out of it, and showing that
+// fringe whole is what the shape looks like unclipped.
+constexpr float kFringe = 1.f;
+
+// True when every vertex the command draws lies inside its clip rectangle (give or take the fringe).
 bool InsideClip(const ImDrawList& list, const ImDrawCmd& cmd, const ImVec4& clip) {
   for (unsigned i = 0; i < cmd.ElemCount; ++i) {
     const unsigned v = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)];
     if (v >= static_cast<unsigned>(list.VtxBuffer.Size)) return false;
     const ImVec2 p = list.VtxBuffer[static_cast<int>(v)].pos;
-    if (p.x < clip.x || p.y < clip.y || p.x > clip.z || p.y > clip.w) return false;
+    if (p.x < clip.x - kFringe || p.y < clip.y - kFringe || p.x > clip.z + kFringe || p.y > clip.w + kFringe)
+      return false;
   }
   return true;
 }

@@ -2,8 +2,8 @@
 // Plans the GL draws of Dear ImGui's draw lists: all lists go into one vertex and one index
 // buffer (the indices counted from the first vertex of all, so no draw needs a base vertex),
 // and neighbouring commands that use the same texture and the same scissor become one draw.
-// A command whose vertices all lie inside its clip rectangle needs no scissor of its own, so
-// commands of different windows merge too. Nothing here calls GL.
+// A command whose vertices all lie inside its clip rectangle (but for the anti-aliased fringe
+// of a shape) needs no scissor of its own, so commands of different windows merge too. Nothing here calls GL.
 #include <imgui.h>
 
 #include <cstdint>

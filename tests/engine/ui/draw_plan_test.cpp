@@ -63,14 +63,15 @@ TEST(UiDrawPlan, CommandsOfSeveralListsWithOneTextureAndNothingToClipBecomeOneDr
   Lists::Quad(a, 12, 12, 18, 18, ImVec4(5, 5, 30, 30), 1);
   ImDrawList& b = l.NewList();
   Lists::Quad(b, 50, 50, 60, 60, kWhole, 1);
+  Lists::Quad(b, 69.5f, 69.5f, 80.5f, 80.5f, ImVec4(70, 70, 80, 80), 1);  // only its fringe outside
   UiDrawPlan plan;
   PlanUiDraws(l.Data(), plan);
   ASSERT_EQ(plan.draws.size(), 1u);
   EXPECT_FALSE(plan.draws[0].clipped);
   EXPECT_EQ(plan.draws[0].firstIndex, 0u);
-  EXPECT_EQ(plan.draws[0].indexCount, 18u);
+  EXPECT_EQ(plan.draws[0].indexCount, 24u);
   // The second list's indices count from after the first list's vertices.
-  ASSERT_EQ(plan.indices.size(), 18u);
+  ASSERT_EQ(plan.indices.size(), 24u);
   EXPECT_EQ(plan.indices[12], 8u);
   EXPECT_EQ(plan.indices[17], 11u);
 }
