@@ -595,10 +595,16 @@ void Renderer::OnDraw(Scene& scene) {
     glDepthFunc(GL_LEQUAL);
     gl.CullFace(true);
     auto drawAll = [&](std::vector<DrawItem>& list) {
+      // Neighbouring draws mostly share a shader: its program is looked up once for them.
+      const std::string* lastShader = nullptr;
+      Program* p = nullptr;
       for (DrawItem& d : list) {
         GpuMesh* g = r.Upload(d.mesh, d.source, &uploads_);
         if (!g || g->indexCount == 0) continue;
-        Program* p = r.MeshProgram(*d.look.shader);
+        if (!lastShader || (d.look.shader != lastShader && *d.look.shader != *lastShader)) {
+          p = r.MeshProgram(*d.look.shader);
+          lastShader = d.look.shader;
+        }
         if (!p) continue;
         gl.UseProgram(p->id);
         MeshUniforms& u = p->mesh;

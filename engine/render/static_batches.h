@@ -85,9 +85,15 @@ class StaticBatches {
   bool BandInUv(const SurfaceLook& look) const;
   bool SameBatch(const SurfaceLook& a, const SurfaceLook& b) const;
   static void Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out);
+  static void RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched);
 
   std::unordered_map<const void*, Seen> seen_;
   std::vector<std::unique_ptr<Batch>> batches_;
+  // The last frame's settled objects and what became of them, for a frame that changes nothing.
+  std::vector<Member> lastSettled_, settledScratch_;
+  std::vector<Batch*> lastMerged_;
+  std::vector<const void*> lastBatched_;
+  size_t lastBandShaders_ = 0;
   uint64_t frame_ = 0;
   uint64_t nextStamp_ = 1;
 };
