@@ -1,8 +1,12 @@
 // Four vertices per step: their edge-end records are turned into one register per quantity, the
-// candidates merged and ranked with masks instead of branches, and the results turned back.
+// candidates merged and ranked with masks instead of branches, and the results turned back. The
+// eight-wide merge (metaball_bone_merge_avx2.cpp) takes the same steps.
 #include "metaball/core/metaball_bone_merge.h"
 
 #include <cstddef>
+
+#include "metaball/core/metaball_power_kernel.h"
+#include "metaball/core/metaball_surface.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,12 +14,13 @@
 
 namespace metaball_detail {
 
-#if defined(__SSE2__)
-namespace {
-
+// The layouts the wide merges read and write.
 static_assert(sizeof(PointBoneWeight) == 16 && offsetof(PointBoneWeight, bone) == 8, "record: w0 w1 b0 b1");
 static_assert(sizeof(engine::BoneWeight) == 16 && offsetof(engine::BoneWeight, weight0) == 8,
               "skin weight: b0 b1 w0 w1");
+
+#if defined(__SSE2__)
+namespace {
 
 inline __m128 Select(__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
 
@@ -93,6 +98,9 @@ void MergeFour(const PointBoneWeight* const* a, const PointBoneWeight* const* b,
 void MergeBoneWeightsBatch(const PointBoneWeight* const* a, const PointBoneWeight* const* b, const float* t, int n,
                            engine::BoneWeight* out) {
   int i = 0;
+  if (kEightWideBoneMerge && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
+    i = kEightWideBoneMerge(a, b, t, n, out);
+  }
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) MergeFour(a + i, b + i, t + i, out + i);
 #endif
