@@ -67,6 +67,10 @@ void AddBallsFourWide(const RecordGroup& g, int first, bool withColor, bool with
         _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(ball.x0), x), _mm_cmpgt_epi32(x, _mm_set1_epi32(ball.x1)));
     const __m128 dx = _mm_sub_ps(pointX, _mm_set1_ps(ball.cx));
     const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(dy2)), _mm_set1_ps(dz2));
+    // Nor at points beyond its reach (often all of them: the points lie near the surface, spread
+    // along the row, and a ball's chord often falls between them).
+    const __m128 near = _mm_andnot_ps(_mm_castsi128_ps(outside), _mm_cmple_ps(q, _mm_set1_ps(ball.reach2)));
+    if (_mm_movemask_ps(near) == 0) continue;
     const __m128 d = _mm_div_ps(_mm_sqrt_ps(q), _mm_set1_ps(ball.radius));
     const __m128 om = _mm_sub_ps(one, d);
     const __m128 sq = _mm_mul_ps(om, om);

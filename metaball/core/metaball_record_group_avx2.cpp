@@ -28,6 +28,11 @@ void AddBallsEightWide(const RecordGroup& g, bool withColor, bool withBones, Rec
                                             _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1)));
     const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));
     const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy2)), _mm256_set1_ps(dz2));
+    // Nor at points beyond its reach (often all of them: the points lie near the surface, spread
+    // along the row, and a ball's chord often falls between them).
+    const __m256 near =
+        _mm256_andnot_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(q, _mm256_set1_ps(ball.reach2), _CMP_LE_OQ));
+    if (_mm256_movemask_ps(near) == 0) continue;
     const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), _mm256_set1_ps(ball.radius));
     const __m256 om = _mm256_sub_ps(one, d);
     const __m256 sq = _mm256_mul_ps(om, om);
