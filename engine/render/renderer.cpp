@@ -651,8 +651,8 @@ void Renderer::OnDraw(Scene& scene) {
   gl.Blend(false);
   if (r.blit.id) {
     gl.UseProgram(r.blit.id);
-    r.blit.Named("uUsed").Put2(Vec2(static_cast<float>(rw) / static_cast<float>(fullW),
-                                    static_cast<float>(rh) / static_cast<float>(fullH)));
+    r.blit.Named("uUsed").Put2(
+        Vec2(static_cast<float>(rw) / static_cast<float>(fullW), static_cast<float>(rh) / static_cast<float>(fullH)));
     gl.BindTexture2D(r.scene3d.color);
     gl.BindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

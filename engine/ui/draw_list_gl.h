@@ -1,9 +1,8 @@
 #pragma once
 // Draws Dear ImGui's draw lists with GL ES 3 / GL 3.3 calls through the
-// renderer's GlState, in as few draws as the lists allow (ui_draw_plan.h): the state it needs is set through the cache, nothing is
-// queried from GL, and what it leaves behind (blending and the scissor test on,
-// its program and vertex array bound) is known to the cache, so the next user
-// sets only what differs.
+// renderer's GlState, in as few draws as the lists allow (ui_draw_plan.h): the state it needs is set through the cache,
+// nothing is queried from GL, and what it leaves behind (blending and the scissor test on, its program and vertex array
+// bound) is known to the cache, so the next user sets only what differs.
 #include <imgui.h>
 
 #include "engine/render/gl.h"

@@ -25,8 +25,7 @@ bool InsideClip(const ImDrawList& list, const ImDrawCmd& cmd, const ImVec4& clip
 
 bool SameScissor(const UiDraw& a, const UiDraw& b) {
   if (a.clipped != b.clipped) return false;
-  return !a.clipped ||
-         (a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.z == b.clip.z && a.clip.w == b.clip.w);
+  return !a.clipped || (a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.z == b.clip.z && a.clip.w == b.clip.w);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace engine {
 
 struct UiDraw {
   ImTextureID texture = nullptr;
-  bool clipped = false;          // scissor to `clip`, else to the whole display
+  bool clipped = false;             // scissor to `clip`, else to the whole display
   ImVec4 clip{0.f, 0.f, 0.f, 0.f};  // display coordinates (x0, y0, x1, y1), clipped to the display
   uint32_t firstIndex = 0, indexCount = 0;
   // A user callback of `list` to run at this place instead of a draw.
