@@ -386,12 +386,12 @@ struct Extractor {
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
           uint32_t* out = s.triangles.data() + triCount;
           if (!missing) {
+            // The first two triangles are copied whether the case has them or not (the table's
+            // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
+            // their case; only the count decides how many are kept.
             const int32_t* co = table.data() + c * 15;
-            for (int k = 0; k < list.count; k += 3) {
-              out[k] = base[co[k]];
-              out[k + 1] = base[co[k + 1]];
-              out[k + 2] = base[co[k + 2]];
-            }
+            for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
+            for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
             triCount += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.
