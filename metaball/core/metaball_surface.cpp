@@ -292,6 +292,13 @@ struct Extractor {
       const uint64_t* I = Bits(y, z);
       const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
       const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
+      // Most rows have no crossing edge: they are passed over before their end rows are set up.
+      uint64_t rowAny = 0;
+      for (int w = 0; w < nw; ++w) {
+        const uint64_t cur = I[w];
+        rowAny |= ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
+      }
+      if (!rowAny) continue;
       const EndRow A = EndRowAt(y, z);
       const EndRow Y = Iy ? EndRowAt(y + 1, z) : EndRow{};
       const EndRow Z = Iz ? EndRowAt(y, z + 1) : EndRow{};
