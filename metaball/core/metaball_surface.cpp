@@ -148,7 +148,7 @@ struct Extractor {
   bool sharedDone = false;       // the shared row's bits are in s.sharedInside
   size_t vertexCount = 0;
   size_t triCount = 0;
-  // The vertices found but not yet computed, and the edge of each.
+  // The vertices found but not yet computed, and the edge of each (kept for skinned builds).
   static constexpr int kBatch = kVertexBatch;
   VertexBatch batch;
   struct Edge {
@@ -227,7 +227,8 @@ struct Extractor {
     const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
     bool inner = false;
     int y = 0, z = 0;
-    size_t row = 0;                                                // y + ny * z
+    float py = 0.f, pz = 0.f;  // the row's y and z coordinates, on a regular grid
+    size_t row = 0;            // y + ny * z
     const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
     const Vec4* records = nullptr;  // the row's point colours, with colours from point records
   };
@@ -238,6 +239,10 @@ struct Extractor {
     r.z = z;
     r.row = y + static_cast<size_t>(ny) * z;
     r.power = in.powerRows[r.row];
+    if (in.coord[0]) {
+      r.py = in.coord[1][y];
+      r.pz = in.coord[2][z];
+    }
     r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
     if (r.inner) {
       r.ym = in.powerRows[r.row - 1];
@@ -259,8 +264,8 @@ struct Extractor {
                  float (*color)[kVertexBatch]) {
     if (in.coord[0]) {
       px[i] = in.coord[0][x];
-      py[i] = in.coord[1][r.y];
-      pz[i] = in.coord[2][r.z];
+      py[i] = r.py;
+      pz[i] = r.pz;
     } else {
       const Vec3& p = in.positions[x + static_cast<size_t>(nx) * r.row];
       px[i] = p.x, py[i] = p.y, pz[i] = p.z;
@@ -335,7 +340,7 @@ struct Extractor {
       batch.pb[i] = pb;
       GatherEnd(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
       GatherEnd(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
-      batchEdge[i] = {x, a.y, a.z, axis};
+      if (in.withSkin) batchEdge[i] = {x, a.y, a.z, axis};
       if (batchCount == kBatch) Flush();
     } else {
       missing = true;
