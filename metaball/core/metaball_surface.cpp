@@ -228,8 +228,8 @@ struct Extractor {
     const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
     bool inner = false;
     int y = 0, z = 0;
-    float py = 0.f, pz = 0.f;  // the row's y and z coordinates, on a regular grid
-    size_t row = 0;            // y + ny * z
+    float py = 0.f, pz = 0.f;                                      // the row's y and z coordinates, on a regular grid
+    size_t row = 0;                                                // y + ny * z
     const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
     const Vec4* records = nullptr;  // the row's point colours, with colours from point records
   };
@@ -302,7 +302,8 @@ struct Extractor {
       uint64_t rowAny = 0;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
-        rowAny |= ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
+        rowAny |=
+            ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
       }
       if (!rowAny) continue;
       const EndRow A = EndRowAt(y, z);
