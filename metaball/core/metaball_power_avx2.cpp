@@ -41,7 +41,7 @@ inline void AddTo(float* p, __m256 v) { _mm256_storeu_ps(p, _mm256_add_ps(_mm256
 // The x spans of eight rows from y, worked out together: the rows' loops then start from spans
 // that are ready, instead of each waiting for its own square root. Rows past the job's last row,
 // or beyond the reach, get an empty span. The same arithmetic as PowerRowSpan, lane by lane.
-void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
+__attribute__((always_inline)) inline void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
   const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(j.coordY + y), _mm256_set1_ps(j.cy));
   const __m256 dy2 = _mm256_mul_ps(dy, dy);
   _mm256_storeu_ps(dy2out, dy2);
@@ -73,7 +73,7 @@ void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(x1), hi);
 }
 
-template <bool kColor>
+template <bool kColor, bool kWeight>
 void AddBall8(const PowerLayerJob& j) {
   const BallLanes b(j);
   const float* coordX = j.coordX;
@@ -91,7 +91,7 @@ void AddBall8(const PowerLayerJob& j) {
       float* red = kColor ? j.colorRows[0][y] : nullptr;
       float* green = kColor ? j.colorRows[1][y] : nullptr;
       float* blue = kColor ? j.colorRows[2][y] : nullptr;
-      float* weight = kColor ? j.colorRows[3][y] : nullptr;
+      float* weight = kWeight ? j.colorRows[3][y] : nullptr;
       for (int x = x0; x <= x1; x += 8) {
         const __m256 pw = Power8(b, _mm256_loadu_ps(coordX + x), dy2, x, end);
         AddTo(p + x, pw);
@@ -101,7 +101,7 @@ void AddBall8(const PowerLayerJob& j) {
           AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[0], pw)));
           AddTo(green + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[1], pw)));
           AddTo(blue + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[2], pw)));
-          AddTo(weight + x, _mm256_and_ps(pos, pw));
+          if (kWeight) AddTo(weight + x, _mm256_and_ps(pos, pw));
         }
       }
     }
@@ -109,10 +109,12 @@ void AddBall8(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
-  if (j.colorRows[0]) {
-    AddBall8<true>(j);
+  if (!j.colorRows[0]) {
+    AddBall8<false, false>(j);
+  } else if (j.colorRows[3]) {
+    AddBall8<true, true>(j);
   } else {
-    AddBall8<false>(j);
+    AddBall8<true, false>(j);
   }
 }
 
