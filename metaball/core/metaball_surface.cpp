@@ -11,6 +11,7 @@
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
+#include "metaball/core/metaball_threshold.h"
 #include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__SSE2__)
@@ -101,12 +102,11 @@ namespace {
 
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
-// Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
-// for every inside point x of the row. Each word is built in a register and stored once.
-void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
-  const float raised = T + kThresholdLift;
+// The four-wide threshold pass (see metaball_threshold.h).
+void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
+  const float raised = T + lift;
 #if defined(__SSE2__)
-  const __m128 tv = _mm_set1_ps(T), lift = _mm_set1_ps(kThresholdLift), rv = _mm_set1_ps(raised);
+  const __m128 tv = _mm_set1_ps(T), liftv = _mm_set1_ps(lift), rv = _mm_set1_ps(raised);
 #endif
   for (int w0 = 0; w0 < nx; w0 += 64) {
     const int end = std::min(nx, w0 + 64);
@@ -116,7 +116,7 @@ void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
     for (; x + 4 <= end; x += 4) {
       __m128 v = _mm_loadu_ps(p + x);
       const __m128 in = _mm_cmple_ps(tv, v);
-      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
+      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), liftv));
       if (_mm_movemask_ps(near)) {
         v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
         _mm_storeu_ps(p + x, v);
@@ -126,7 +126,7 @@ void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
 #endif
     for (; x < end; ++x) {
       const bool inside = T <= p[x];
-      if (inside && p[x] - T < kThresholdLift) p[x] = raised;
+      if (inside && p[x] - T < lift) p[x] = raised;
       word |= static_cast<uint64_t>(inside) << (x - w0);
     }
     bits[w0 >> 6] = word;
@@ -160,6 +160,7 @@ struct Extractor {
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
+  ThresholdRowPass threshold = ThresholdRow;  // eight wide where the wide attribute pass is
   VertexBatchParams wideParams;  // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
@@ -190,6 +191,7 @@ struct Extractor {
     wideParams.withColor = in.withColor;
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
       wide = kEightWideVertexBatch;
+      if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
     }
   }
 
@@ -210,13 +212,13 @@ struct Extractor {
       if (row == in.sharedRow) {
         if (!sharedDone) {
           s.sharedInside.assign(W, 0);
-          ThresholdRow(row, nx, T, s.sharedInside.data());
+          threshold(row, nx, T, kThresholdLift, s.sharedInside.data());
           sharedDone = true;
         }
         std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
         continue;
       }
-      ThresholdRow(row, nx, T, bits);
+      threshold(row, nx, T, kThresholdLift, bits);
     }
   }
 
