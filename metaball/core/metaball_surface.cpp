@@ -161,7 +161,7 @@ struct Extractor {
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
   ThresholdRowPass threshold = ThresholdRow;  // eight wide where the wide attribute pass is
-  VertexBatchParams wideParams;  // for the eight- and four-wide passes
+  VertexBatchParams wideParams;               // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
