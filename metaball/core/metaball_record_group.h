@@ -2,7 +2,8 @@
 // What the row pass of the point records hands its wide group kernels: the balls of a row, a group
 // of the row's points and the sums of those points, one array per quantity.
 //
-// Included by the AVX2 file: plain records only, nothing inline with external linkage.
+// Included by the AVX2 file: plain records and static helpers only, nothing inline with external
+// linkage.
 #include <cstdint>
 
 namespace metaball_detail {
@@ -33,6 +34,17 @@ struct RecordGroup {
   float* colors = nullptr;  // null: no colours wanted
   float* bones = nullptr;   // null: no bone records wanted
 };
+
+// False when the ball adds nothing at the group's points with grid indices xFirst to xLast (in x
+// order): its window misses them or the row lies beyond its reach; else its squared offsets from
+// the row.
+static inline bool BallMayReach(const RecordBall& ball, const RecordGroup& g, int xFirst, int xLast, float& dy2,
+                                float& dz2) {
+  if (ball.x1 < xFirst || ball.x0 > xLast) return false;
+  const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
+  dy2 = dy * dy, dz2 = dz * dz;
+  return !(dy2 + dz2 > ball.reach2);
+}
 
 // Writes the records of the group's points: the sums of the shares of its balls, in order.
 using RecordGroupKernel = void (*)(const RecordGroup& g);

@@ -32,11 +32,8 @@ void AddBallsEightWide(const RecordGroup& g) {
   for (int k = 0; k < g.count; ++k) {
     const int32_t index = g.order[k];
     const RecordBall& ball = g.balls[index];
-    // The points are in x order; a ball beyond the row's reach adds nothing.
-    if (ball.x1 < xFirst || ball.x0 > xLast) continue;
-    const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
-    const float dy2 = dy * dy, dz2 = dz * dz;
-    if (dy2 + dz2 > ball.reach2) continue;
+    float dy2, dz2;
+    if (!BallMayReach(ball, g, xFirst, xLast, dy2, dz2)) continue;
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(ball.x0), x),
                                             _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1)));
     const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));
