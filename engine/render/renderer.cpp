@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include <stb/stb_image_write.h>
 
@@ -147,6 +148,47 @@ SurfaceLook LookOf(const Material& mat, const Color& fogFallback) {
   return look;
 }
 
+// The looks of the materials drawn lately, so that a material that stays the same is not read
+// property by property (by name) every frame. An entry holds while the material at that address
+// has the same properties version, main colour and shader, and the fog fallback is the same.
+class LookCache {
+ public:
+  SurfaceLook Of(const Material& mat, const Color& fogFallback) {
+    Entry& e = entries_[&mat];
+    e.frame = frame_;
+    if (!e.filled || e.version != mat.PropertiesVersion() || !(e.color == mat.color) ||
+        !(e.fogFallback == fogFallback) || e.shader != mat.shader) {
+      e.look = LookOf(mat, fogFallback);
+      e.version = mat.PropertiesVersion();
+      e.color = mat.color;
+      e.fogFallback = fogFallback;
+      e.shader = mat.shader;
+      e.filled = true;
+    }
+    SurfaceLook look = e.look;
+    look.shader = &mat.shader;
+    return look;
+  }
+  // Once per frame: entries not used for a while go.
+  void EndFrame() {
+    if (++frame_ % 300 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = frame_ - it->second.frame > 300 ? entries_.erase(it) : std::next(it);
+  }
+
+ private:
+  struct Entry {
+    SurfaceLook look;
+    uint64_t version = 0;
+    Color color, fogFallback;
+    std::string shader;
+    uint64_t frame = 0;
+    bool filled = false;
+  };
+  std::unordered_map<const Material*, Entry> entries_;
+  uint64_t frame_ = 0;
+};
+
 // The "Frame" uniform block (std140): what every mesh shader shares in a frame.
 struct FrameBlock {
   Mat4 viewProjection;
@@ -177,6 +219,7 @@ struct Renderer::Impl {
   // The frame's draw lists, kept so that their storage is reused from frame to frame.
   std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
   StaticBatches batches;
+  LookCache looks;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -582,9 +625,10 @@ void Renderer::OnDraw(Scene& scene) {
       d.mesh = mf->mesh;
       d.model = object->transform().LocalToWorldMatrix();
       d.depth = (view * d.model[3]).z;
-      d.look = LookOf(mr->material(), cam->skyBottomColor);
+      d.look = r.looks.Of(mr->material(), cam->skyBottomColor);
       (d.look.color.a < 0.999f ? transparent : opaque).push_back(std::move(d));
     }
+    r.looks.EndFrame();
     // Objects that stay as they are draw merged, a few calls for the whole level.
     r.batches.Take(opaque, merged);
     // See-through surfaces last, far to near, over the finished opaque image.
