@@ -511,12 +511,17 @@ struct Extractor {
       for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
     }
     if (in.withSkin) {
+      // An edge's far end is the next point in x or y on the same layer, or the same point on the
+      // next layer, whose records are in the other list.
+      const PointBoneWeight* layer[2] = {s.pointBone[0].data(), s.pointBone[1].data()};
+      const ptrdiff_t step[2] = {1, nx};
       const PointBoneWeight* ends[2][kBatch];
       for (int i = 0; i < n; ++i) {
         const Edge& e = batchEdge[i];
-        const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-        ends[0][i] = &s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
-        ends[1][i] = &s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
+        const ptrdiff_t at = e.x + static_cast<ptrdiff_t>(nx) * e.y;
+        const PointBoneWeight* here = layer[e.z & 1];
+        ends[0][i] = here + at;
+        ends[1][i] = e.axis == 2 ? layer[(e.z + 1) & 1] + at : here + at + step[e.axis & 1];
       }
       MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
     }
