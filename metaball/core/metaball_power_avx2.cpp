@@ -73,7 +73,11 @@ __attribute__((always_inline)) inline void RowSpans8(const PowerLayerJob& j, int
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(x1), hi);
 }
 
-template <bool kColor, bool kWeight>
+// kSigned: the ball's power may be below zero or its colour not finite, so a colour channel takes
+// c x power only where the power is positive. Otherwise the power is +0, -0 or positive, c x power
+// is +-0 where it is not positive, and adding +-0 leaves a sum (never -0: it starts at +0) as it
+// is, so the mask can go.
+template <bool kColor, bool kWeight, bool kSigned>
 void AddBall8(const PowerLayerJob& j) {
   const BallLanes b(j);
   const float* coordX = j.coordX;
@@ -97,11 +101,13 @@ void AddBall8(const PowerLayerJob& j) {
         AddTo(p + x, pw);
         if (kColor) {
           // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
-          const __m256 pos = _mm256_cmp_ps(pw, _mm256_setzero_ps(), _CMP_GT_OQ);
-          AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[0], pw)));
-          AddTo(green + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[1], pw)));
-          AddTo(blue + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[2], pw)));
-          if (kWeight) AddTo(weight + x, _mm256_and_ps(pos, pw));
+          const __m256 pos = kSigned ? _mm256_cmp_ps(pw, _mm256_setzero_ps(), _CMP_GT_OQ) : _mm256_setzero_ps();
+          const __m256 cr = _mm256_mul_ps(b.color[0], pw), cg = _mm256_mul_ps(b.color[1], pw),
+                       cb = _mm256_mul_ps(b.color[2], pw);
+          AddTo(red + x, kSigned ? _mm256_and_ps(pos, cr) : cr);
+          AddTo(green + x, kSigned ? _mm256_and_ps(pos, cg) : cg);
+          AddTo(blue + x, kSigned ? _mm256_and_ps(pos, cb) : cb);
+          if (kWeight) AddTo(weight + x, kSigned ? _mm256_and_ps(pos, pw) : pw);
         }
       }
     }
@@ -109,12 +115,20 @@ void AddBall8(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
+  const bool plain = j.density >= 0.f && __builtin_isfinite(j.color[0]) && __builtin_isfinite(j.color[1]) &&
+                     __builtin_isfinite(j.color[2]);
   if (!j.colorRows[0]) {
-    AddBall8<false, false>(j);
+    AddBall8<false, false, true>(j);
   } else if (j.colorRows[3]) {
-    AddBall8<true, true>(j);
+    if (plain) {
+      AddBall8<true, true, false>(j);
+    } else {
+      AddBall8<true, true, true>(j);
+    }
+  } else if (plain) {
+    AddBall8<true, false, false>(j);
   } else {
-    AddBall8<true, false>(j);
+    AddBall8<true, false, true>(j);
   }
 }
 
