@@ -4,8 +4,9 @@
 //
 // The field is made one z-layer at a time, just before the extraction reaches it, into a ring of
 // four layers: each layer takes the balls whose window reaches it, in ball order, so every point
-// receives the balls' powers in the same order as a whole-grid build. A row that no ball reaches
-// in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
+// receives the balls' powers in the same order as a whole-grid build. The rows from the first to
+// the last one a ball reaches are cleared at once; the others are never written: they read from
+// one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
 // point is one where the ball adds exactly nothing. Without skin, colours are summed into colour
 // layers beside the power. With skin, colours and bone records are found only for the grid points
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "metaball/core/metaball_point_records.h"
@@ -26,7 +26,6 @@ using MB = MetaballBuilder;
 using engine::Vec2;
 using engine::Vec3;
 using engine::Vec4;
-using metaball_detail::PointBoneWeight;
 
 namespace {
 
@@ -64,7 +63,6 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // The ring of field layers: power and, with colour layers, the four colour channels, ny rows of
   // `stride` floats each.
   std::vector<float> power, color[4];
-  std::vector<uint8_t> touched;  // per ring layer and row: zeroed and written by some ball
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
   std::vector<float*> powerRows, colorRows[4];
   std::vector<float> sharedPower, sharedColor;
@@ -72,8 +70,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
-  // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
-  // starts at rowStart[y]), and the rows each ball of the layer visits.
+  // Per ring layer: the rows each ball of the layer visits; with skin also the balls that add
+  // power to each row, in ball order (row y's run starts at rowStart[y]).
   struct BallRows {
     int32_t ball, y0, y1;
   };
@@ -83,9 +81,6 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // The wanted points of one row.
   mutable std::vector<int> recordX;
   mutable std::vector<float> recordPx;
-  mutable std::vector<metaball_detail::RowBall> recordLive;
-  mutable std::vector<Vec4> rowColors;
-  mutable std::vector<PointBoneWeight> rowBones;
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
@@ -94,12 +89,15 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   size_t stride = 0;
   bool withColor = false, withSkin = false;
   bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
+  // No ball's power is below zero, so the weight channel (the sum of the positive powers) equals
+  // the power field; it is copied from the field before the threshold pass raises it.
+  bool weightIsPower = false;
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
-    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
-               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
-               ::Bytes(recordLive) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
+    size_t b = ::Bytes(power) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) + ::Bytes(layerStart) +
+               ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
+               ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
@@ -107,44 +105,84 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   }
 
   void ProduceLayer(int z) override {
-    const int nx = grid.res[0], ny = grid.res[1];
+    const int ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    float* layer = power.data() + slot * ny * stride;
-    uint8_t* done = touched.data() + slot * ny;
-    std::memset(done, 0, ny);
+    const int32_t visits = ListLayerVisits(z, slot);
+    int lo = ny, hi = -1;
+    for (int32_t v = 0; v < visits; ++v) {
+      lo = std::min(lo, layerRows[slot][v].y0);
+      hi = std::max(hi, layerRows[slot][v].y1);
+    }
+    // Rows lo..hi, from the first to the last row some ball visits, are cleared at once and take
+    // the balls' sums; the other rows read the shared row of zeros.
+    const size_t first = (slot * ny + std::max(lo, 0)) * stride;
+    const size_t count = hi >= lo ? static_cast<size_t>(hi - lo + 1) * stride : 0;
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int y = 0; y < ny; ++y) rows[y] = sharedPower.data();
+    for (int y = 0; y < ny; ++y)
+      rows[y] = y >= lo && y <= hi ? power.data() + (slot * ny + y) * stride : sharedPower.data();
+    std::fill_n(power.data() + first, count, 0.f);
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) {
         colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
-        for (int y = 0; y < ny; ++y) colRows[c][y] = sharedColor.data();
+        for (int y = 0; y < ny; ++y) {
+          colRows[c][y] = y >= lo && y <= hi ? color[c].data() + (slot * ny + y) * stride : sharedColor.data();
+        }
+        if (c < 3 || !weightIsPower) std::fill_n(color[c].data() + first, count, 0.f);
       }
     }
-    const float* cy = coord[1].data();
-    const float invCell = 1.f / grid.cell;
     metaball_detail::PowerLayerJob job;
     job.coordX = coord[0].data();
-    job.coordY = cy;
+    job.coordY = coord[1].data();
     job.rows = rows;
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
+      if (weightIsPower) job.colorRows[3] = nullptr;
     }
     job.originX = grid.origin.x;
-    job.invCell = invCell;
-    job.nx = nx;
+    job.invCell = 1.f / grid.cell;
+    job.nx = grid.res[0];
+    for (int32_t v = 0; v < visits; ++v) {
+      const BallRows& visit = layerRows[slot][v];
+      const BallWindow& win = windows[visit.ball];
+      const MetaballPointInfo& ball = (*points)[visit.ball];
+      const float dz = coord[2][z] - ball.center.z;
+      job.dz2 = dz * dz;
+      job.cx = ball.center.x;
+      job.cy = ball.center.y;
+      job.radius = ball.radius;
+      job.density = ball.density;
+      job.color[0] = ball.baseColor.x;
+      job.color[1] = ball.baseColor.y;
+      job.color[2] = ball.baseColor.z;
+      job.y0 = visit.y0;
+      job.y1 = visit.y1;
+      job.x0 = win.lo[0];
+      job.x1 = win.hi[0];
+      job.clip = win.clip;
+      job.reach2 = win.reach2;
+      kernel->addBallToLayer(job);
+    }
+    if (colorLayers && weightIsPower) std::copy_n(power.data() + first, count, color[3].data() + first);
+    if (withSkin) ListBallsByRow(slot, visits);
+  }
+
+  // The rows each ball of layer z visits, in ball order, into layerRows[slot]; returns how many
+  // balls visit some row.
+  int32_t ListLayerVisits(int z, size_t slot) {
+    const int ny = grid.res[1];
+    const float invCell = 1.f / grid.cell;
+    Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     int32_t visits = 0;
-    if (withSkin) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
       const int32_t p = layerBalls[k];
       const BallWindow& win = windows[p];
       const MetaballPointInfo& ball = (*points)[p];
-      const float dz = coord[2][z] - ball.center.z;
-      job.dz2 = dz * dz;
       int y0 = win.lo[1], y1 = win.hi[1];
       if (win.clip) {
         // Rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
-        const float restZ = win.reach2 - job.dz2;
+        const float dz = coord[2][z] - ball.center.z;
+        const float restZ = win.reach2 - dz * dz;
         if (!(restZ >= 0.f)) continue;
         const float half = std::sqrt(restZ);
         const float margin = metaball_detail::ReachMarginCells(ball.center.y, grid.origin.y, half, invCell);
@@ -154,37 +192,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
       if (y0 > y1) continue;
-      if (withSkin) layerRows[slot][visits++] = {p, y0, y1};
-      for (int y = y0; y <= y1; ++y) {
-        if (done[y]) continue;
-        done[y] = 1;
-        float* row = layer + y * stride;
-        std::memset(row, 0, stride * sizeof(float));
-        rows[y] = row;
-        if (colorLayers) {
-          for (int c = 0; c < 4; ++c) {
-            float* crow = color[c].data() + (slot * ny + y) * stride;
-            std::memset(crow, 0, stride * sizeof(float));
-            colRows[c][y] = crow;
-          }
-        }
-      }
-      job.cx = ball.center.x;
-      job.cy = ball.center.y;
-      job.radius = ball.radius;
-      job.density = ball.density;
-      job.color[0] = ball.baseColor.x;
-      job.color[1] = ball.baseColor.y;
-      job.color[2] = ball.baseColor.z;
-      job.y0 = y0;
-      job.y1 = y1;
-      job.x0 = win.lo[0];
-      job.x1 = win.hi[0];
-      job.clip = win.clip;
-      job.reach2 = win.reach2;
-      kernel->addBallToLayer(job);
+      layerRows[slot][visits++] = {p, y0, y1};
     }
-    if (withSkin) ListBallsByRow(slot, visits);
+    return visits;
   }
 
   void ListBallsByRow(size_t slot, int32_t visits) {
@@ -214,15 +224,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     const size_t slot = static_cast<size_t>(z % kRing);
     Grow(recordX, static_cast<size_t>(nx) + 8);
     Grow(recordPx, static_cast<size_t>(nx) + 8);
-    Grow(recordLive, points->size());
-    Grow(rowColors, static_cast<size_t>(nx));
-    Grow(rowBones, static_cast<size_t>(nx));
     const int usedWords = std::min(words, (nx + 63) / 64);  // the words that hold points of the row
     metaball_detail::RecordRow row;
     row.xs = recordX.data();
     row.px = recordPx.data();
-    row.live = recordLive.data();
     row.pz = coord[2][z];
+    const int width = kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
       int n = 0;
@@ -237,15 +244,10 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       if (n == 0) continue;
       row.n = n;
       row.py = coord[1][y];
-      metaball_detail::FindRowRecords(recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y],
-                                      rowStart[slot][y + 1] - rowStart[slot][y], row,
-                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr,
-                                      kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4);
       const size_t base = static_cast<size_t>(nx) * y;
-      for (int i = 0; i < n; ++i) {
-        if (out.colors) out.colors[base + recordX[i]] = rowColors[i];
-        if (out.bones) out.bones[base + recordX[i]] = rowBones[i];
-      }
+      metaball_detail::FindRowRecords(
+          recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y], rowStart[slot][y + 1] - rowStart[slot][y], row,
+          out.colors ? out.colors + base : nullptr, out.bones ? out.bones + base : nullptr, width);
     }
   }
 };
@@ -297,6 +299,9 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.withColor = withColor;
   w.withSkin = withSkin;
   w.colorLayers = withColor && !withSkin;
+  // Only density >= 0 (not a NaN) keeps every ball's power at or above zero.
+  w.weightIsPower = w.colorLayers && std::all_of(points.begin(), points.end(),
+                                                 [](const MetaballPointInfo& b) { return b.density >= 0.f; });
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {
@@ -305,7 +310,6 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   }
   const size_t ringFloats = kRing * static_cast<size_t>(ny) * stride;
   Grow(w.power, ringFloats);
-  Grow(w.touched, kRing * static_cast<size_t>(ny));
   Grow(w.powerRows, rows);
   w.sharedPower.assign(stride, 0.f);
   if (w.colorLayers) {

@@ -1,8 +1,9 @@
 #pragma once
-// What the row pass of the point records hands its wide group kernels: the balls of a row and the
-// sums of a chunk of points, one array per quantity.
+// What the row pass of the point records hands its wide group kernels: the balls of a row, a group
+// of the row's points and the sums of those points, one array per quantity.
 //
-// Included by the AVX2 file: plain records only, nothing inline with external linkage.
+// Included by the AVX2 file: plain records and static helpers only, nothing inline with external
+// linkage.
 #include <cstdint>
 
 namespace metaball_detail {
@@ -17,28 +18,36 @@ struct RecordBall {
   float reach2 = 0.f;
 };
 
-// A ball that may reach some points of a row, with its squared offsets from the row.
-struct RowBall {
-  const RecordBall* ball = nullptr;
-  int32_t bone = 0;
-  float dy2 = 0.f, dz2 = 0.f;
+// Up to eight points of one row at height py and depth pz: grid indices xs (ascending) at
+// coordinates px, lanes past `n` padded with an index no window holds; the balls
+// balls[order[k]], k < count, that may reach the row, in ball order; and where the records go:
+// four values per grid index of the row, the colour sums (red, green, blue x power, then power)
+// at colors + 4 x and the bone record (weights 0 and 1, balls 0 and 1) at bones + 4 x.
+struct RecordGroup {
+  const RecordBall* balls = nullptr;
+  const int32_t* order = nullptr;
+  int count = 0;
+  float py = 0.f, pz = 0.f;
+  const int* xs = nullptr;
+  const float* px = nullptr;
+  int n = 0;
+  float* colors = nullptr;  // null: no colours wanted
+  float* bones = nullptr;   // null: no bone records wanted
 };
 
-// Points worked together in one chunk; a multiple of eight.
-constexpr int kRecordChunk = 64;
+// False when the ball adds nothing at the group's points with grid indices xFirst to xLast (in x
+// order): its window misses them or the row lies beyond its reach; else its squared offsets from
+// the row.
+static inline bool BallMayReach(const RecordBall& ball, const RecordGroup& g, int xFirst, int xLast, float& dy2,
+                                float& dz2) {
+  if (ball.x1 < xFirst || ball.x0 > xLast) return false;
+  const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
+  dy2 = dy * dy, dz2 = dz * dz;
+  return !(dy2 + dz2 > ball.reach2);
+}
 
-// Running sums of the points of one chunk.
-struct RecordSums {
-  alignas(32) float red[kRecordChunk], green[kRecordChunk], blue[kRecordChunk], weight[kRecordChunk];
-  alignas(32) float w0[kRecordChunk], w1[kRecordChunk];
-  alignas(32) int32_t b0[kRecordChunk], b1[kRecordChunk];
-};
-
-// The shares of the `count` balls of `live`, in order, at the points i to i + width - 1 of a chunk
-// (grid indices xs, coordinates px; padded lanes lie outside every window), written as the sums of
-// those points. Colour sums with `withColor`, bone slots with `withBones`.
-using RecordGroupKernel = void (*)(const RowBall* live, int count, const int* xs, const float* px, int i,
-                                   bool withColor, bool withBones, RecordSums& s);
+// Writes the records of the group's points: the sums of the shares of its balls, in order.
+using RecordGroupKernel = void (*)(const RecordGroup& g);
 
 // The eight-wide group kernel, or null where the compiler cannot build it (use it only on
 // processors with AVX2).
