@@ -116,8 +116,8 @@ TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   EXPECT_EQ(report, ReadJson(Path("drawn.json")));
   EXPECT_TRUE(fs::exists(Path("b") + "/Save/Save.save"));
   // Without the shape figures the level plays the same; only they are left out.
-  const RunResult lean = RunJellyrun("--no-render --no-shape-figures " + common + Path("c") + " --report " +
-                                     Path("lean.json"));
+  const RunResult lean =
+      RunJellyrun("--no-render --no-shape-figures " + common + Path("c") + " --report " + Path("lean.json"));
   ASSERT_TRUE(Exited(lean, 0));
   nlohmann::json withoutShape = report;
   withoutShape["levels"][0].erase("blobShape");
