@@ -631,6 +631,7 @@ void Renderer::OnDraw(Scene& scene) {
     r.looks.EndFrame();
     // Objects that stay as they are draw merged, a few calls for the whole level.
     r.batches.Take(opaque, merged);
+    r.batches.TakeMoving(opaque, merged);
     // See-through surfaces last, far to near, over the finished opaque image.
     std::sort(transparent.begin(), transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
