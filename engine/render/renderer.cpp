@@ -44,6 +44,7 @@ struct GpuMesh {
   size_t vboBytes = 0, iboBytes = 0;  // storage allocated in each buffer
   GLsizei indexCount = 0;
   GLenum mode = GL_TRIANGLES;
+  uint64_t spareSince = 0;  // the frame it became a spare (0: in use)
 };
 
 GLenum DrawMode(MeshTopology t) {
@@ -352,10 +353,24 @@ struct Renderer::Impl {
     }
   }
 
-  // After a frame's draws: the spares no new mesh took are freed.
+  // After a frame's draws: a few spares no new mesh took are kept for a second (a mesh drawn
+  // merged in one frame and alone in the next would otherwise make and free GL objects again and
+  // again); older ones, and any past that few, are freed.
+  static constexpr size_t kKeptSpares = 16;
+  static constexpr uint64_t kSpareFrames = 60;
+  uint64_t frame = 0;
   void FreeSpares() {
-    for (GpuMesh& g : spare) FreeMesh(g);
-    spare.clear();
+    ++frame;
+    for (GpuMesh& g : spare)
+      if (g.spareSince == 0) g.spareSince = frame;
+    auto old = [this](const GpuMesh& g) { return frame - g.spareSince >= kSpareFrames; };
+    for (GpuMesh& g : spare)
+      if (old(g)) FreeMesh(g);
+    spare.erase(std::remove_if(spare.begin(), spare.end(), [](const GpuMesh& g) { return g.vao == 0; }), spare.end());
+    while (spare.size() > kKeptSpares) {
+      FreeMesh(spare.front());
+      spare.erase(spare.begin());
+    }
   }
 
   // GL objects for a mesh drawn for the first time: the spare its holder left, else any spare,
@@ -365,6 +380,7 @@ struct Renderer::Impl {
     if (mine == spare.end() && !spare.empty()) mine = spare.end() - 1;
     if (mine != spare.end()) {
       GpuMesh g = *mine;
+      g.spareSince = 0;
       spare.erase(mine);
       return g;
     }

@@ -214,8 +214,8 @@ TEST_F(GlTest, ReplacedMeshesGiveTheirBuffersBack) {
   }
   EXPECT_LE(renderer->LiveBufferCount(), 4u);
   scene->Destroy(box);
-  Draw();
-  Draw();
+  // Spare buffers are kept a second for a mesh that may come back, then freed.
+  for (int frame = 0; frame < 62; ++frame) Draw();
   EXPECT_EQ(renderer->LiveBufferCount(), 0u);
 }
 
