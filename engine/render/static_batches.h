@@ -60,8 +60,9 @@ class StaticBatches {
   // meshes: per look, merged anew every frame into a mesh kept from frame to frame, so that a
   // dozen spinning pickups cost one draw, not twelve. They leave `draws` as Take's do.
   void TakeMoving(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged);
-  // The most vertices an object may have for TakeMoving to merge it.
-  size_t maxMovingVertices = 600;
+  // The most vertices an object may have for TakeMoving to merge it: merging costs CPU time
+  // every frame, worth it for boxes and posts, not for rounder meshes.
+  size_t maxMovingVertices = 128;
   // Batches kept, those drawn this frame and those kept a while for their look to come back.
   size_t BatchCount() const { return batches_.size(); }
 
