@@ -25,6 +25,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  found_.clear();
   scene_.Register(ref);
 }
 

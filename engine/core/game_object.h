@@ -3,6 +3,7 @@
 // Objects are owned by their scene; use Ref<GameObject> to keep one that may be destroyed.
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -43,11 +44,18 @@ class GameObject {
     return raw;
   }
 
+  // The first component that is a T. Answers are remembered until a component is added, since
+  // the type test of every component is what the per-frame lookups would otherwise pay.
   template <class T>
   T* GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const FoundComponent& f : found_)
+      if (f.type == type) return static_cast<T*>(f.component);
+    T* first = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((first = dynamic_cast<T*>(c.get()))) break;
+    found_.push_back({type, first});
+    return first;
   }
 
   template <class T>
@@ -89,11 +97,18 @@ class GameObject {
     for (Transform* child : transform_.Children()) child->gameObject().CollectInChildren(out, includeInactive);
   }
 
+  // A remembered GetComponent answer (the T* as void*, null when there is none).
+  struct FoundComponent {
+    const std::type_info* type;
+    void* component;
+  };
+
   Scene& scene_;
   Transform transform_;
   bool active_ = true;
   bool destroyed_ = false;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<FoundComponent> found_;  // cleared whenever a component is added
   Lifetime life_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/core/log.h"
 
@@ -36,6 +35,7 @@ Scene::~Scene() {
     GameObject* root = objects_.front().get();
     while (root->transform().Parent()) root = &root->transform().Parent()->gameObject();
     Remove(root);
+    FreeRemoved();
   }
 }
 
@@ -78,7 +78,9 @@ void Scene::FlushCreation() {
   }
 }
 
-std::vector<Component*> Scene::ComponentsInOrder() {
+std::vector<Component*> Scene::ComponentsInOrder() { return OrderedComponents(); }
+
+const std::vector<Component*>& Scene::OrderedComponents() {
   if (orderDirty_) {
     ordered_.clear();
     for (const auto& obj : objects_)
@@ -88,6 +90,7 @@ std::vector<Component*> Scene::ComponentsInOrder() {
       return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
     });
     orderDirty_ = false;
+    ++orderVersion_;
   }
   return ordered_;
 }
@@ -122,7 +125,7 @@ void Scene::RunStartHooks() {
   // Components made by a Start hook get theirs in the same pass.
   for (bool again = true; again;) {
     again = false;
-    for (const HookTarget& t : Targets(ComponentsInOrder())) {
+    for (const HookTarget& t : Targets(OrderedComponents())) {
       if (!t.token->alive) continue;
       Component& c = *t.c;
       if (!c.awoken_ || c.started_ || c.gameObject().IsDestroyed() || !c.IsActiveAndEnabled()) continue;
@@ -139,7 +142,7 @@ void Scene::RunFixedSteps() {
   const double step = time.fixedDeltaTime;
   while (fixedTimeOwed_ >= step - 1e-7) {
     fixedTimeOwed_ -= step;
-    ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+    ForEachLive(Targets(OrderedComponents()), [](Component& c) {
       if (c.started_) c.FixedUpdate();
     });
     for (auto& s : systems_) s->OnFixedStep(*this, time.fixedDeltaTime);
@@ -163,14 +166,14 @@ void Scene::Step(float realDeltaSeconds) {
   // 4. Physics.
   RunFixedSteps();
   // 5. Every-frame hooks.
-  ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+  ForEachLive(Targets(OrderedComponents()), [](Component& c) {
     if (c.started_) c.Update();
   });
   // 6-7. Frame tasks, delayed calls.
   RunTasks();
   RunDelayedCalls();
   // 8. Late hooks.
-  ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+  ForEachLive(Targets(OrderedComponents()), [](Component& c) {
     if (c.started_) c.LateUpdate();
   });
   // 9. Animation and drawing.
@@ -303,9 +306,11 @@ void Scene::DestroyImmediate(GameObject* object) {
   if (!object || !object->LifeOf().Alive()) return;
   MarkDestroyed(object);
   Remove(object);
+  FreeRemoved();
 }
 
 void Scene::RemoveDestroyed() {
+  if (toRemove_.empty()) return;
   while (!toRemove_.empty()) {
     std::vector<Ref<GameObject>> batch;
     for (GameObject* o : toRemove_) batch.emplace_back(o);
@@ -313,6 +318,7 @@ void Scene::RemoveDestroyed() {
     for (auto& ref : batch)
       if (GameObject* o = ref.Get()) Remove(o);
   }
+  FreeRemoved();
 }
 
 void Scene::Remove(GameObject* root) {
@@ -336,13 +342,17 @@ void Scene::Remove(GameObject* root) {
     o->LifeOf().MarkDead();
   }
   root->transform().DetachFromParent();
-  const std::unordered_set<GameObject*> gone(subtree.begin(), subtree.end());
+}
+
+void Scene::FreeRemoved() {
+  // Objects are marked dead only by Remove, so one pass frees every subtree removed since the
+  // last one: removing a whole level's objects costs one walk over the scene, not one per object.
   pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(),
-                                     [&](Component* c) { return gone.count(&c->gameObject()) > 0; }),
+                                     [](Component* c) { return !c->gameObject().LifeOf().Alive(); }),
                       pendingAwake_.end());
   // Their coroutine frames are freed at the next task step (one may be running now).
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) > 0; }),
+                                [](const std::unique_ptr<GameObject>& o) { return !o->LifeOf().Alive(); }),
                  objects_.end());
   orderDirty_ = true;
 }

@@ -91,6 +91,10 @@ class Scene {
 
   // Every live component in hook order (execution order, then creation order).
   std::vector<Component*> ComponentsInOrder();
+  // The same list without a copy. It is rebuilt when components come or go, so copy it before
+  // running code that may add or remove any. Each rebuild gives it a new OrderVersion.
+  const std::vector<Component*>& OrderedComponents();
+  long OrderVersion() const { return orderVersion_; }
 
   // Internal: used by Component.
   TaskHandle StartTask(Component& owner, FrameTask task);
@@ -110,13 +114,17 @@ class Scene {
   void RunTasks();
   void RunDelayedCalls();
   void RemoveDestroyed();
+  // Runs the removal hooks of the object's subtree and marks it dead; FreeRemoved then frees
+  // every dead object at once.
   void Remove(GameObject* object);
+  void FreeRemoved();
   void MarkDestroyed(GameObject* object);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> pendingAwake_;
   std::vector<Component*> ordered_;
   bool orderDirty_ = true;
+  long orderVersion_ = 0;
   long nextCreationIndex_ = 1;
   std::vector<std::unique_ptr<RunningTask>> tasks_;
   long nextTaskId_ = 1;
