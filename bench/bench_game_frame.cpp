@@ -11,6 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <valgrind/callgrind.h>
 
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
@@ -85,12 +89,24 @@ void BM_GameLevel(benchmark::State& state) {
     bool ended = false;  // the level has ended (a result panel), a new one is on its way
     int after = -1;      // frames of the next level so far
     for (int frame = 0; frame < 60 * 600 && after < 60; ++frame) {
+      static const char* cgf = std::getenv("CGFRAMES");
+      static int iter = -1;
+      if (frame == 0) ++iter;
+      char key[32];
+      snprintf(key, sizeof key, ",%d:%d,", iter, frame);
+      const bool cg = cgf && strstr(cgf, key);
+      if (cg) CALLGRIND_TOGGLE_COLLECT;
       const auto start = std::chrono::steady_clock::now();
-      if (!g.runner->Frame()) {
+      const bool ok = g.runner->Frame();
+      if (cg) CALLGRIND_TOGGLE_COLLECT;
+      if (!ok) {
         state.SkipWithError(("the game stopped: " + g.runner->Error()).c_str());
         return;
       }
       frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (std::getenv("FRAMELOG"))
+        fprintf(stderr, "F %d %.3f %d %d %.3f\n", frame, frameMs.back(), logic.isGame, logic.Level(),
+                g.scene.time.time);
       ended = ended || (!logic.isGame && frame > 0);
       if (after >= 0 || (ended && logic.isGame)) ++after;
     }

@@ -80,8 +80,10 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning, const GateMeshes& mesh
 
   engine::GameObject* effect = scene.CreateObject("Effect", &root->transform());
   gate->parentCube2 = &effect->transform();
-  gate->lCube2 = AddFramePart(scene, gate, &effect->transform(), "Left2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
-  gate->RCube2 = AddFramePart(scene, gate, &effect->transform(), "Right2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
+  gate->lCube2 =
+      AddFramePart(scene, gate, &effect->transform(), "Left2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
+  gate->RCube2 =
+      AddFramePart(scene, gate, &effect->transform(), "Right2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
   gate->TCube2 = AddFramePart(scene, gate, &effect->transform(), "Top2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
   for (Transform* t : {gate->lCube2, gate->RCube2, gate->TCube2}) t->gameObject().SetActive(false);
   // The frame and its preview fade as the camera comes through the gate; the pass effect, which
@@ -96,8 +98,8 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning, const GateMeshes& mesh
 
   // The preview box stands in the opening; its pivot at mid height, like the blob's shape.
   engine::GameObject* preview = scene.CreateObject("PreviewPivot", &root->transform());
-  engine::MeshRenderer* cube = AddVisual(scene, &preview->transform(), "Preview", meshes.preview,
-                                         "unlit", Color{1.f, 1.f, 1.f, 0.45f});
+  engine::MeshRenderer* cube =
+      AddVisual(scene, &preview->transform(), "Preview", meshes.preview, "unlit", Color{1.f, 1.f, 1.f, 0.45f});
   cube->transform().SetLocalPosition({0.f, 0.5f, 0.f});
   gate->cubeT = &preview->transform();
   gate->cubeAnim = preview->AddComponent<engine::Animator>();
