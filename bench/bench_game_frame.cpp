@@ -4,17 +4,18 @@
 // starts, gates, pickups and level ends all come by; the counters give the median and the
 // slowest frame of the repetition. BM_GameLevel plays one whole level from its first frame
 // through the result panel and the transition into the next level's first second, and gives
-// the 99th percentile and the worst frame: the hitches a player sees as stutter.
+// the 99th percentile and the worst frame: the hitches a player sees as stutter. With
+// JELLYRUN_FRAME_LOG set to a file name, BM_GameLevel writes one line per frame there: the
+// repetition, the frame, its time in ms, the level and whether it was being played, so the slow
+// frames can be told apart by what happened in them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <vector>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <valgrind/callgrind.h>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "app/scene/autopilot.h"
 #include "app/scene/game_scene.h"
@@ -84,32 +85,28 @@ void BM_GameFrame(benchmark::State& state) {
 void BM_GameLevel(benchmark::State& state) {
   static Game g;
   std::vector<double> frameMs;
+  const char* logPath = std::getenv("JELLYRUN_FRAME_LOG");
+  std::ofstream log;
+  if (logPath) log.open(logPath);
+  int repetition = 0;
   for (auto _ : state) {
     const GameLogic& logic = *g.game.gameLogic;
     bool ended = false;  // the level has ended (a result panel), a new one is on its way
     int after = -1;      // frames of the next level so far
     for (int frame = 0; frame < 60 * 600 && after < 60; ++frame) {
-      static const char* cgf = std::getenv("CGFRAMES");
-      static int iter = -1;
-      if (frame == 0) ++iter;
-      char key[32];
-      snprintf(key, sizeof key, ",%d:%d,", iter, frame);
-      const bool cg = cgf && strstr(cgf, key);
-      if (cg) CALLGRIND_TOGGLE_COLLECT;
       const auto start = std::chrono::steady_clock::now();
-      const bool ok = g.runner->Frame();
-      if (cg) CALLGRIND_TOGGLE_COLLECT;
-      if (!ok) {
+      if (!g.runner->Frame()) {
         state.SkipWithError(("the game stopped: " + g.runner->Error()).c_str());
         return;
       }
       frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      if (std::getenv("FRAMELOG"))
-        fprintf(stderr, "F %d %.3f %d %d %.3f\n", frame, frameMs.back(), logic.isGame, logic.Level(),
-                g.scene.time.time);
+      if (log.is_open())
+        log << repetition << ' ' << frame << ' ' << frameMs.back() << ' ' << logic.Level() << ' ' << logic.isGame
+            << '\n';
       ended = ended || (!logic.isGame && frame > 0);
       if (after >= 0 || (ended && logic.isGame)) ++after;
     }
+    ++repetition;
   }
   if (frameMs.empty()) return;
   state.counters["frames"] = static_cast<double>(frameMs.size());

@@ -13,7 +13,7 @@ Vec3 Transform::Position() const {
 }
 
 void Transform::SetPosition(const Vec3& p) {
-  localPosition_ = parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.f)) : p;
+  SetLocalPosition(parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.f)) : p);
 }
 
 Quat Transform::Rotation() const {
@@ -22,14 +22,19 @@ Quat Transform::Rotation() const {
 
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : glm::normalize(q);
+  localMatrixStale_ = true;
 }
 
 Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
 
-Mat4 Transform::LocalMatrix() const {
-  Mat4 m = glm::translate(Mat4(1.f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+const Mat4& Transform::LocalMatrix() const {
+  if (localMatrixStale_) {
+    Mat4 m = glm::translate(Mat4(1.f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    localMatrix_ = glm::scale(m, localScale_);
+    localMatrixStale_ = false;
+  }
+  return localMatrix_;
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
@@ -62,8 +67,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const Vec3 ps = parent_ ? parent_->LossyScale() : Vec3{1.f};
-    localScale_ = Vec3{ps.x != 0.f ? worldScale.x / ps.x : 0.f, ps.y != 0.f ? worldScale.y / ps.y : 0.f,
-                       ps.z != 0.f ? worldScale.z / ps.z : 0.f};
+    SetLocalScale(Vec3{ps.x != 0.f ? worldScale.x / ps.x : 0.f, ps.y != 0.f ? worldScale.y / ps.y : 0.f,
+                       ps.z != 0.f ? worldScale.z / ps.z : 0.f});
   }
 }
 

@@ -22,11 +22,23 @@ class Transform {
   const Vec3& LocalPosition() const { return localPosition_; }
   const Quat& LocalRotation() const { return localRotation_; }
   const Vec3& LocalScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    localMatrixStale_ = true;
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    localMatrixStale_ = true;
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    localMatrixStale_ = true;
+  }
   Vec3 LocalEulerAngles() const { return ToEulerDegrees(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& e) { localRotation_ = EulerDegrees(e); }
+  void SetLocalEulerAngles(const Vec3& e) {
+    localRotation_ = EulerDegrees(e);
+    localMatrixStale_ = true;
+  }
 
   // World values.
   Vec3 Position() const;
@@ -41,7 +53,7 @@ class Transform {
   Vec3 Right() const { return Rotation() * kRight; }
   Vec3 Up() const { return Rotation() * kUp; }
 
-  Mat4 LocalMatrix() const;
+  const Mat4& LocalMatrix() const;
   Mat4 LocalToWorldMatrix() const;
   Mat4 WorldToLocalMatrix() const;
   Vec3 TransformPoint(const Vec3& p) const;
@@ -73,6 +85,10 @@ class Transform {
   Vec3 localPosition_{0.f};
   Quat localRotation_{kIdentity};
   Vec3 localScale_{1.f};
+  // LocalMatrix of the values above, made again only after one of them changed: world
+  // placements multiply it for every ancestor, many times a frame.
+  mutable Mat4 localMatrix_{1.f};
+  mutable bool localMatrixStale_ = true;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 };
