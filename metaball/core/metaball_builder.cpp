@@ -26,7 +26,6 @@ using MB = MetaballBuilder;
 using engine::Vec2;
 using engine::Vec3;
 using engine::Vec4;
-using metaball_detail::PointBoneWeight;
 
 namespace {
 
@@ -83,9 +82,6 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // The wanted points of one row.
   mutable std::vector<int> recordX;
   mutable std::vector<float> recordPx;
-  mutable std::vector<metaball_detail::RowBall> recordLive;
-  mutable std::vector<Vec4> rowColors;
-  mutable std::vector<PointBoneWeight> rowBones;
   metaball_detail::SurfaceScratch surface;
 
   // The build being made.
@@ -99,7 +95,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
                ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
-               ::Bytes(recordLive) + ::Bytes(rowColors) + ::Bytes(rowBones) + ::Bytes(sharedColor) + surface.Bytes();
+               ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
@@ -214,15 +210,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     const size_t slot = static_cast<size_t>(z % kRing);
     Grow(recordX, static_cast<size_t>(nx) + 8);
     Grow(recordPx, static_cast<size_t>(nx) + 8);
-    Grow(recordLive, points->size());
-    Grow(rowColors, static_cast<size_t>(nx));
-    Grow(rowBones, static_cast<size_t>(nx));
     const int usedWords = std::min(words, (nx + 63) / 64);  // the words that hold points of the row
     metaball_detail::RecordRow row;
     row.xs = recordX.data();
     row.px = recordPx.data();
-    row.live = recordLive.data();
     row.pz = coord[2][z];
+    const int width = kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
       int n = 0;
@@ -237,15 +230,10 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       if (n == 0) continue;
       row.n = n;
       row.py = coord[1][y];
-      metaball_detail::FindRowRecords(recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y],
-                                      rowStart[slot][y + 1] - rowStart[slot][y], row,
-                                      out.colors ? rowColors.data() : nullptr, out.bones ? rowBones.data() : nullptr,
-                                      kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4);
       const size_t base = static_cast<size_t>(nx) * y;
-      for (int i = 0; i < n; ++i) {
-        if (out.colors) out.colors[base + recordX[i]] = rowColors[i];
-        if (out.bones) out.bones[base + recordX[i]] = rowBones[i];
-      }
+      metaball_detail::FindRowRecords(
+          recordBalls.data(), rowBalls[slot].data() + rowStart[slot][y], rowStart[slot][y + 1] - rowStart[slot][y], row,
+          out.colors ? out.colors + base : nullptr, out.bones ? out.bones + base : nullptr, width);
     }
   }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// What the row pass of the point records hands its wide group kernels: the balls of a row and the
-// sums of a chunk of points, one array per quantity.
+// What the row pass of the point records hands its wide group kernels: the balls of a row, a group
+// of the row's points and the sums of those points, one array per quantity.
 //
 // Included by the AVX2 file: plain records only, nothing inline with external linkage.
 #include <cstdint>
@@ -17,28 +17,30 @@ struct RecordBall {
   float reach2 = 0.f;
 };
 
-// A ball that may reach some points of a row, with its squared offsets from the row.
-struct RowBall {
-  const RecordBall* ball = nullptr;
-  int32_t bone = 0;
-  float dy2 = 0.f, dz2 = 0.f;
+// Up to eight points of one row at height py and depth pz: grid indices xs (ascending) at
+// coordinates px, lanes past `n` padded with an index no window holds; and the balls
+// balls[order[k]], k < count, that may reach the row, in ball order.
+struct RecordGroup {
+  const RecordBall* balls = nullptr;
+  const int32_t* order = nullptr;
+  int count = 0;
+  float py = 0.f, pz = 0.f;
+  const int* xs = nullptr;
+  const float* px = nullptr;
+  int n = 0;
 };
 
-// Points worked together in one chunk; a multiple of eight.
-constexpr int kRecordChunk = 64;
-
-// Running sums of the points of one chunk.
+// Sums of the points of one group: colour (red, green, blue x power, then power) and the two
+// strongest balls.
 struct RecordSums {
-  alignas(32) float red[kRecordChunk], green[kRecordChunk], blue[kRecordChunk], weight[kRecordChunk];
-  alignas(32) float w0[kRecordChunk], w1[kRecordChunk];
-  alignas(32) int32_t b0[kRecordChunk], b1[kRecordChunk];
+  alignas(32) float red[8], green[8], blue[8], weight[8];
+  alignas(32) float w0[8], w1[8];
+  alignas(32) int32_t b0[8], b1[8];
 };
 
-// The shares of the `count` balls of `live`, in order, at the points i to i + width - 1 of a chunk
-// (grid indices xs, coordinates px; padded lanes lie outside every window), written as the sums of
-// those points. Colour sums with `withColor`, bone slots with `withBones`.
-using RecordGroupKernel = void (*)(const RowBall* live, int count, const int* xs, const float* px, int i,
-                                   bool withColor, bool withBones, RecordSums& s);
+// Writes into `s` the sums of the shares of the group's balls, in order, at its points. Colour sums
+// with `withColor`, bone slots with `withBones`.
+using RecordGroupKernel = void (*)(const RecordGroup& g, bool withColor, bool withBones, RecordSums& s);
 
 // The eight-wide group kernel, or null where the compiler cannot build it (use it only on
 // processors with AVX2).

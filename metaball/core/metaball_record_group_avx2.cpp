@@ -9,27 +9,30 @@ namespace metaball_detail {
 
 namespace {
 
-inline __m256 Blend8(__m256 m, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b)); }
-inline __m256i Blend8(__m256i m, __m256i a, __m256i b) {
-  return _mm256_or_si256(_mm256_and_si256(m, a), _mm256_andnot_si256(m, b));
-}
-
-void AddBallsEightWide(const RowBall* live, int count, const int* xs, const float* px, int i, bool withColor,
-                       bool withBones, RecordSums& s) {
+void AddBallsEightWide(const RecordGroup& g, bool withColor, bool withBones, RecordSums& s) {
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
-  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
-  const __m256 pointX = _mm256_loadu_ps(px + i);
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.xs));
+  const __m256 pointX = _mm256_loadu_ps(g.px);
+  const int xFirst = g.xs[0], xLast = g.xs[g.n - 1];
   __m256 red = zero, green = zero, blue = zero, weight = zero, w0 = zero, w1 = zero;
   __m256i b0 = _mm256_setzero_si256(), b1 = _mm256_setzero_si256();
-  for (int k = 0; k < count; ++k) {
-    const RowBall& rb = live[k];
-    const RecordBall& ball = *rb.ball;
+  for (int k = 0; k < g.count; ++k) {
+    const int32_t index = g.order[k];
+    const RecordBall& ball = g.balls[index];
+    // The points are in x order; a ball beyond the row's reach adds nothing.
+    if (ball.x1 < xFirst || ball.x0 > xLast) continue;
+    const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
+    const float dy2 = dy * dy, dz2 = dz * dz;
+    if (dy2 + dz2 > ball.reach2) continue;
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(ball.x0), x),
                                             _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1)));
-    if (_mm256_movemask_epi8(outside) == -1) continue;
     const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));
-    const __m256 q =
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(rb.dy2)), _mm256_set1_ps(rb.dz2));
+    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy2)), _mm256_set1_ps(dz2));
+    // Nor at points beyond its reach (often all of them: the points lie near the surface, spread
+    // along the row, and a ball's chord often falls between them).
+    const __m256 near =
+        _mm256_andnot_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(q, _mm256_set1_ps(ball.reach2), _CMP_LE_OQ));
+    if (_mm256_movemask_ps(near) == 0) continue;
     const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), _mm256_set1_ps(ball.radius));
     const __m256 om = _mm256_sub_ps(one, d);
     const __m256 sq = _mm256_mul_ps(om, om);
@@ -39,10 +42,11 @@ void AddBallsEightWide(const RowBall* live, int count, const int* xs, const floa
         _mm256_andnot_ps(_mm256_or_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(d, one, _CMP_GT_OQ)),
                          _mm256_and_ps(_mm256_cmp_ps(sq, zero, _CMP_GT_OQ), _mm256_cmp_ps(power, zero, _CMP_GT_OQ)));
     if (withColor) {
-      red = Blend8(counts, _mm256_add_ps(red, _mm256_mul_ps(_mm256_set1_ps(ball.color[0]), power)), red);
-      green = Blend8(counts, _mm256_add_ps(green, _mm256_mul_ps(_mm256_set1_ps(ball.color[1]), power)), green);
-      blue = Blend8(counts, _mm256_add_ps(blue, _mm256_mul_ps(_mm256_set1_ps(ball.color[2]), power)), blue);
-      weight = Blend8(counts, _mm256_add_ps(weight, power), weight);
+      red = _mm256_blendv_ps(red, _mm256_add_ps(red, _mm256_mul_ps(_mm256_set1_ps(ball.color[0]), power)), counts);
+      green =
+          _mm256_blendv_ps(green, _mm256_add_ps(green, _mm256_mul_ps(_mm256_set1_ps(ball.color[1]), power)), counts);
+      blue = _mm256_blendv_ps(blue, _mm256_add_ps(blue, _mm256_mul_ps(_mm256_set1_ps(ball.color[2]), power)), counts);
+      weight = _mm256_blendv_ps(weight, _mm256_add_ps(weight, power), counts);
     }
     if (withBones) {
       // A ball stronger than either slot replaces the weaker slot (slot 1 on a tie).
@@ -50,21 +54,21 @@ void AddBallsEightWide(const RowBall* live, int count, const int* xs, const floa
           counts, _mm256_or_ps(_mm256_cmp_ps(w0, power, _CMP_LT_OQ), _mm256_cmp_ps(w1, power, _CMP_LT_OQ)));
       const __m256 slot1 = _mm256_cmp_ps(w1, w0, _CMP_LE_OQ);
       const __m256 into1 = _mm256_and_ps(takes, slot1), into0 = _mm256_andnot_ps(slot1, takes);
-      const __m256i bone = _mm256_set1_epi32(rb.bone);
-      w0 = Blend8(into0, power, w0);
-      w1 = Blend8(into1, power, w1);
-      b0 = Blend8(_mm256_castps_si256(into0), bone, b0);
-      b1 = Blend8(_mm256_castps_si256(into1), bone, b1);
+      const __m256 bone = _mm256_castsi256_ps(_mm256_set1_epi32(index));
+      w0 = _mm256_blendv_ps(w0, power, into0);
+      w1 = _mm256_blendv_ps(w1, power, into1);
+      b0 = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b0), bone, into0));
+      b1 = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b1), bone, into1));
     }
   }
-  _mm256_store_ps(s.red + i, red);
-  _mm256_store_ps(s.green + i, green);
-  _mm256_store_ps(s.blue + i, blue);
-  _mm256_store_ps(s.weight + i, weight);
-  _mm256_store_ps(s.w0 + i, w0);
-  _mm256_store_ps(s.w1 + i, w1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b0 + i), b0);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b1 + i), b1);
+  _mm256_store_ps(s.red, red);
+  _mm256_store_ps(s.green, green);
+  _mm256_store_ps(s.blue, blue);
+  _mm256_store_ps(s.weight, weight);
+  _mm256_store_ps(s.w0, w0);
+  _mm256_store_ps(s.w1, w1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b0), b0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b1), b1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "metaball/core/metaball_bone_merge.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
@@ -495,12 +496,14 @@ struct Extractor {
       for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
     }
     if (in.withSkin) {
+      const PointBoneWeight* ends[2][kBatch];
       for (int i = 0; i < n; ++i) {
         const Edge& e = batchEdge[i];
         const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-        s.boneWeights[n0 + i] = MergeBoneWeights(s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y],
-                                                 s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1], batch.t[i]);
+        ends[0][i] = &s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
+        ends[1][i] = &s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
       }
+      MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
     }
     vertexCount = V;
     batchCount = 0;

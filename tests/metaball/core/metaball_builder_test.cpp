@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/metaball_scenario.h"
+#include "metaball/core/metaball_bone_merge.h"
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_surface.h"
 #include "mesh_compare.h"
@@ -195,6 +197,41 @@ TEST(BuildMetaballMesh, BoneSlotsKeepTheTwoStrongestBalls) {
   EXPECT_EQ(w.boneIndex1, 0);  // 0.25
   EXPECT_NEAR(w.weight0, 0.3f / 0.55f, 1e-6);
   EXPECT_NEAR(w.weight1, 0.25f / 0.55f, 1e-6);
+}
+
+// Records drawn from few balls and few weights, so equal weights, equal sums, a ball at both ends,
+// a ball in both slots of one end, empty slots and t at 0 and 1 all come up; batches of every
+// length up to a few groups of four.
+TEST(BuildMetaballMesh, BoneMergeInBatchesGivesTheBitsOfOneAtATime) {
+  std::mt19937 rng(777);
+  const float weights[] = {0.f, 0.f, 0.25f, 0.5f, 0.75f, 1.f, 1e-30f, 0.3f};
+  const float ts[] = {0.f, 1.f, 0.5f, 0.25f, 0.7f};
+  for (int round = 0; round < 3000; ++round) {
+    const int n = static_cast<int>(rng() % 14);
+    std::vector<metaball_detail::PointBoneWeight> a(n), b(n);
+    std::vector<const metaball_detail::PointBoneWeight*> pa(n), pb(n);
+    std::vector<float> t(n);
+    for (int i = 0; i < n; ++i) {
+      for (metaball_detail::PointBoneWeight* r : {&a[i], &b[i]}) {
+        for (int s = 0; s < 2; ++s) {
+          r->weight[s] = weights[rng() % 8];
+          r->bone[s] = static_cast<int32_t>(rng() % 4);
+        }
+      }
+      t[i] = rng() % 2 ? ts[rng() % 5] : std::uniform_real_distribution<float>(0.f, 1.f)(rng);
+      pa[i] = &a[i];
+      pb[i] = &b[i];
+    }
+    std::vector<engine::BoneWeight> got(n);
+    metaball_detail::MergeBoneWeightsBatch(pa.data(), pb.data(), t.data(), n, got.data());
+    for (int i = 0; i < n; ++i) {
+      const engine::BoneWeight want = metaball_detail::MergeBoneWeights(a[i], b[i], t[i]);
+      ASSERT_EQ(std::memcmp(&got[i], &want, sizeof want), 0)
+          << "round " << round << " vertex " << i << ": a " << a[i].weight[0] << "/" << a[i].bone[0] << " "
+          << a[i].weight[1] << "/" << a[i].bone[1] << ", b " << b[i].weight[0] << "/" << b[i].bone[0] << " "
+          << b[i].weight[1] << "/" << b[i].bone[1] << ", t " << t[i];
+    }
+  }
 }
 
 TEST(BuildMetaballMesh, VertexLimitNeverExceeded) {

@@ -42,7 +42,7 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const float cell = 0.02f + 0.2f * unit(rng);
-    // Rows of a few points up to more than two chunks, points picked in x order.
+    // Rows of a few points up to many groups of eight, points picked in x order.
     const int nx = 1 + static_cast<int>(rng() % 160);
     std::vector<int> xs;
     std::vector<float> px;
@@ -74,25 +74,26 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
     for (size_t k = 0; k < balls.size(); ++k) {
       if (rng() % 4 != 0) order.push_back(static_cast<int32_t>(k));
     }
-    std::vector<metaball_detail::RowBall> live(order.size());
     std::vector<Records> results(Widths().size());
     for (size_t wide = 0; wide < Widths().size(); ++wide) {
       RecordRow row;
       row.xs = xs.data();
       row.px = px.data();
-      row.live = live.data();
       row.n = points;
       row.py = 0.1f;
       row.pz = -0.2f;
-      results[wide].colors.assign(points, Vec4(-1.f));
-      results[wide].bones.assign(points, PointBoneWeight{});
+      // Indexed by grid x: the points left out keep what they held.
+      results[wide].colors.assign(nx, Vec4(-1.f));
+      PointBoneWeight untouched;
+      untouched.weight[0] = untouched.weight[1] = -1.f;
+      results[wide].bones.assign(nx, untouched);
       metaball_detail::FindRowRecords(balls.data(), order.data(), static_cast<int>(order.size()), row,
                                       results[wide].colors.data(), results[wide].bones.data(), Widths()[wide]);
     }
     for (size_t wide = 1; wide < results.size(); ++wide) {
       SCOPED_TRACE("width " + std::to_string(Widths()[wide]));
-      ASSERT_EQ(std::memcmp(results[0].colors.data(), results[wide].colors.data(), points * sizeof(Vec4)), 0);
-      ASSERT_EQ(std::memcmp(results[0].bones.data(), results[wide].bones.data(), points * sizeof(PointBoneWeight)), 0);
+      ASSERT_EQ(std::memcmp(results[0].colors.data(), results[wide].colors.data(), nx * sizeof(Vec4)), 0);
+      ASSERT_EQ(std::memcmp(results[0].bones.data(), results[wide].bones.data(), nx * sizeof(PointBoneWeight)), 0);
     }
     // Ball by ball, in order, at each point of its window.
     for (int i = 0; i < points; ++i) {
@@ -107,8 +108,17 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
         sum += Vec4(b.color[0] * p, b.color[1] * p, b.color[2] * p, p);
         metaball_detail::AddBoneWeight(bone, p, k);
       }
-      ASSERT_EQ(std::memcmp(&results[0].colors[i], &sum, sizeof(Vec4)), 0) << "point " << i;
-      ASSERT_EQ(std::memcmp(&results[0].bones[i], &bone, sizeof(PointBoneWeight)), 0) << "point " << i;
+      ASSERT_EQ(std::memcmp(&results[0].colors[xs[i]], &sum, sizeof(Vec4)), 0) << "point " << i;
+      ASSERT_EQ(std::memcmp(&results[0].bones[xs[i]], &bone, sizeof(PointBoneWeight)), 0) << "point " << i;
+    }
+    // The points not asked for are left as they were.
+    for (int x = 0, i = 0; x < nx; ++x) {
+      if (i < points && xs[i] == x) {
+        ++i;
+        continue;
+      }
+      ASSERT_EQ(results[0].colors[x].x, -1.f) << "x " << x;
+      ASSERT_EQ(results[0].bones[x].weight[1], -1.f) << "x " << x;
     }
   }
 }
