@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: a name, a tag, an active flag, a transform and components.
 // Objects are owned by their scene; use Ref<GameObject> to keep one that may be destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -32,6 +33,10 @@ class GameObject {
   // Active and every ancestor active.
   bool ActiveInHierarchy() const;
   void SetActive(bool active);
+  // Called on every change that can change an ActiveInHierarchy answer (an object switched on
+  // or off, a parent changed): each object keeps its answer until the next such change, since
+  // every hook of every frame asks it.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
   bool CompareTag(const std::string& t) const { return tag == t; }
   // Marked for destruction (removed at the end of the frame while playing).
   bool IsDestroyed() const { return destroyed_; }
@@ -106,6 +111,9 @@ class GameObject {
   Scene& scene_;
   Transform transform_;
   bool active_ = true;
+  static inline uint64_t hierarchyEpoch_ = 1;
+  mutable uint64_t activeEpoch_ = 0;  // the hierarchyEpoch_ of activeInHierarchy_
+  mutable bool activeInHierarchy_ = false;
   bool destroyed_ = false;
   std::vector<std::unique_ptr<Component>> components_;
   mutable std::vector<FoundComponent> found_;  // cleared whenever a component is added

@@ -56,7 +56,14 @@ GameObject* Scene::CloneObject(const std::function<GameObject*(Scene&)>& tmpl, T
 void Scene::Register(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
   pendingAwake_.push_back(&c);
+  unstarted_.push_back(&c);
+  unstartedSorted_ = false;
   orderDirty_ = true;
+}
+
+bool Scene::InHookOrder(const Component* a, const Component* b) {
+  const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+  return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
 }
 
 void Scene::FlushCreation() {
@@ -85,10 +92,7 @@ const std::vector<Component*>& Scene::OrderedComponents() {
     ordered_.clear();
     for (const auto& obj : objects_)
       for (const auto& c : obj->Components()) ordered_.push_back(c.get());
-    std::stable_sort(ordered_.begin(), ordered_.end(), [](const Component* a, const Component* b) {
-      const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
-      return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
-    });
+    std::stable_sort(ordered_.begin(), ordered_.end(), InHookOrder);
     orderDirty_ = false;
     ++orderVersion_;
   }
@@ -122,10 +126,15 @@ void ForEachLive(const std::vector<HookTarget>& targets, Fn fn) {
 }  // namespace
 
 void Scene::RunStartHooks() {
-  // Components made by a Start hook get theirs in the same pass.
+  // Only components not started yet are looked at, in hook order; those made by a Start hook
+  // get theirs in the same call.
   for (bool again = true; again;) {
     again = false;
-    for (const HookTarget& t : Targets(OrderedComponents())) {
+    if (!unstartedSorted_) {
+      std::sort(unstarted_.begin(), unstarted_.end(), InHookOrder);
+      unstartedSorted_ = true;
+    }
+    for (const HookTarget& t : Targets(unstarted_)) {
       if (!t.token->alive) continue;
       Component& c = *t.c;
       if (!c.awoken_ || c.started_ || c.gameObject().IsDestroyed() || !c.IsActiveAndEnabled()) continue;
@@ -133,6 +142,9 @@ void Scene::RunStartHooks() {
       c.Start();
       again = true;
     }
+    unstarted_.erase(
+        std::remove_if(unstarted_.begin(), unstarted_.end(), [](const Component* c) { return c->started_; }),
+        unstarted_.end());
     FlushCreation();
   }
 }
@@ -347,9 +359,9 @@ void Scene::Remove(GameObject* root) {
 void Scene::FreeRemoved() {
   // Objects are marked dead only by Remove, so one pass frees every subtree removed since the
   // last one: removing a whole level's objects costs one walk over the scene, not one per object.
-  pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(),
-                                     [](Component* c) { return !c->gameObject().LifeOf().Alive(); }),
-                      pendingAwake_.end());
+  const auto dead = [](const Component* c) { return !c->gameObject().LifeOf().Alive(); };
+  pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), dead), pendingAwake_.end());
+  unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), dead), unstarted_.end());
   // Their coroutine frames are freed at the next task step (one may be running now).
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                 [](const std::unique_ptr<GameObject>& o) { return !o->LifeOf().Alive(); }),

@@ -110,6 +110,8 @@ class Scene {
   struct DelayedCall;
   void ResumeTask(RunningTask& task);
   void RunStartHooks();
+  // Execution order, then creation order.
+  static bool InHookOrder(const Component* a, const Component* b);
   void RunFixedSteps();
   void RunTasks();
   void RunDelayedCalls();
@@ -122,6 +124,8 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> pendingAwake_;
+  std::vector<Component*> unstarted_;  // registered, not started yet (some never will be)
+  bool unstartedSorted_ = true;
   std::vector<Component*> ordered_;
   bool orderDirty_ = true;
   long orderVersion_ = 0;

@@ -49,6 +49,7 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldTo
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  GameObject::HierarchyChanged();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -61,6 +62,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const Quat worldRot = Rotation();
   const Vec3 worldScale = LossyScale();
   DetachFromParent();
+  GameObject::HierarchyChanged();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {

@@ -16,7 +16,11 @@ class Material {
   std::string shader = "lit";  // "lit", "jelly", "road" (fog band), "unlit"
   // The main colour. A "_Color" colour property, once set, takes its place.
   Color color{1.f, 1.f, 1.f, 1.f};
-  Color MainColor() const { return HasColor("_Color") ? GetColor("_Color") : color; }
+  Color MainColor() const {
+    static const std::string kName = "_Color";
+    const auto it = colors_.find(kName);
+    return it == colors_.end() ? color : it->second;
+  }
 
   void SetFloat(const std::string& name, float v) { floats_[name] = v; }
   float GetFloat(const std::string& name, float fallback = 0.f) const {
