@@ -61,11 +61,13 @@ target_include_directories(imgui_web SYSTEM PUBLIC ${JELLYRUN_WEB_IMGUI_SOURCE}
   PRIVATE ${web_host_include}/stb)
 target_compile_options(imgui_web PRIVATE -w)
 
-# Every target: exceptions on (the code throws engine::Error), and WebAssembly's 128-bit SIMD,
-# which also runs the SSE2 code paths (the four-wide metaball kernels) through emscripten's
-# SSE headers.
-add_compile_options(-fexceptions -msimd128 -msse2)
-add_link_options(-fexceptions -msimd128)
+# Every target: exceptions on (the code throws engine::Error) as WebAssembly's own exception
+# handling, which costs nothing until something throws (emscripten's JavaScript-based exceptions
+# send every call that may unwind through a JavaScript trampoline); and WebAssembly's 128-bit
+# SIMD, which also runs the SSE2 code paths (the four-wide metaball kernels) through
+# emscripten's SSE headers.
+add_compile_options(-fwasm-exceptions -msimd128 -msse2)
+add_link_options(-fwasm-exceptions -msimd128)
 # libc++ 13 has coroutines only as <experimental/coroutine> (engine/core/coro.h), which
 # clang 14 flags at every use.
 add_compile_options(-Wno-deprecated-experimental-coroutine)

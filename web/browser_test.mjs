@@ -114,8 +114,7 @@ try {
   }
 
   // What a frame of play asks of WebGL (counts, the same on any machine): nothing read back
-  // from GL, which would make the page wait for the GPU; at most 400 calls and 80 draws (the
-  // goal is 60: objects fading near the camera and the HUD's extra panels are still drawn alone).
+  // from GL, which would make the page wait for the GPU; at most 400 calls and 60 draws.
   if (playFrames) {
     const most = (k) => Math.max(0, ...playFrames.map((f) => f[k]));
     const readNames = [...new Set(playFrames.flatMap((f) => (f.readBacks ? Object.keys(f.byName) : [])))];
@@ -124,9 +123,9 @@ try {
     // A frame that makes GL objects uploads new meshes (the first frame of a level, pieces
     // that break off): those few may make more calls, never more draws.
     const steady = playFrames.filter((f) => !f.byName.createBuffer && !f.byName.createVertexArray);
-    const over = playFrames.filter((f) => f.draws > 80 || (steady.includes(f) && f.calls > 400));
+    const over = playFrames.filter((f) => f.draws > 60 || (steady.includes(f) && f.calls > 400));
     const worst = over.sort((a, b) => b.calls - a.calls)[0];
-    check("a frame of play makes at most 400 WebGL calls and 80 draws", steady.length > playFrames.length / 2 && over.length === 0,
+    check("a frame of play makes at most 400 WebGL calls and 60 draws", steady.length > playFrames.length / 2 && over.length === 0,
       `at most ${Math.max(0, ...steady.map((f) => f.calls))} calls in ${steady.length} frames that make no GL object, ` +
       `${most("calls")} in the ${playFrames.length - steady.length} others; at most ${most("draws")} draws` +
       (worst ? `; over: ${JSON.stringify(worst.byName)}` : ""));

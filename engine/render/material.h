@@ -18,7 +18,7 @@ class Material {
   Color color{1.f, 1.f, 1.f, 1.f};
   Color MainColor() const {
     static const std::string kName = "_Color";
-    const auto it = colors_.find(kName);
+    auto it = colors_.find(kName);
     return it == colors_.end() ? color : it->second;
   }
 

@@ -83,6 +83,9 @@ struct UniformSlot {
   void Put1(float v) {
     if (Changes(&v, 1)) glUniform1f(location, v);
   }
+  void Put2(const Vec2& v) {
+    if (Changes(&v[0], 2)) glUniform2fv(location, 1, &v[0]);
+  }
   void Put4(const Vec4& v) {
     if (Changes(&v[0], 4)) glUniform4fv(location, 1, &v[0]);
   }
@@ -520,9 +523,13 @@ void Renderer::OnDraw(Scene& scene) {
   // Whoever ran GL between two frames (a screenshot, a test) may have changed anything.
   gl.Forget();
   r.CollectMeshes();
-  const int rw = std::max(scene.screen.RenderWidthNow(), 1), rh = std::max(scene.screen.RenderHeightNow(), 1);
+  // The 3D target has the full render resolution; the dynamic resolution draws into its lower
+  // left part, so a change of scale makes no new GL objects.
+  const int fullW = std::max(scene.screen.renderWidth, 1), fullH = std::max(scene.screen.renderHeight, 1);
+  const int rw = std::clamp(scene.screen.RenderWidthNow(), 1, fullW);
+  const int rh = std::clamp(scene.screen.RenderHeightNow(), 1, fullH);
   const int ww = std::max(scene.screen.width, 1), wh = std::max(scene.screen.height, 1);
-  r.EnsureTarget(r.scene3d, rw, rh, true);
+  r.EnsureTarget(r.scene3d, fullW, fullH, true);
   if (r.options.offscreenWindow) r.EnsureTarget(r.window, ww, wh, false);
 
   // 3D image at the render resolution.
@@ -588,10 +595,16 @@ void Renderer::OnDraw(Scene& scene) {
     glDepthFunc(GL_LEQUAL);
     gl.CullFace(true);
     auto drawAll = [&](std::vector<DrawItem>& list) {
+      // Neighbouring draws mostly share a shader: its program is looked up once for them.
+      const std::string* lastShader = nullptr;
+      Program* p = nullptr;
       for (DrawItem& d : list) {
         GpuMesh* g = r.Upload(d.mesh, d.source, &uploads_);
         if (!g || g->indexCount == 0) continue;
-        Program* p = r.MeshProgram(*d.look.shader);
+        if (!lastShader || (d.look.shader != lastShader && *d.look.shader != *lastShader)) {
+          p = r.MeshProgram(*d.look.shader);
+          lastShader = d.look.shader;
+        }
         if (!p) continue;
         gl.UseProgram(p->id);
         MeshUniforms& u = p->mesh;
@@ -638,6 +651,8 @@ void Renderer::OnDraw(Scene& scene) {
   gl.Blend(false);
   if (r.blit.id) {
     gl.UseProgram(r.blit.id);
+    r.blit.Named("uUsed").Put2(
+        Vec2(static_cast<float>(rw) / static_cast<float>(fullW), static_cast<float>(rh) / static_cast<float>(fullH)));
     gl.BindTexture2D(r.scene3d.color);
     gl.BindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

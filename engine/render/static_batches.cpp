@@ -38,19 +38,43 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     if (same) {
       ++s.still;
     } else {
+      // Long the same, it changed once (a gate that takes another colour): it is merged again
+      // at once with what it is now. Should it change again in the next frame, it waits to settle.
+      const bool wasLongStill = s.stamp != 0 && s.still >= framesToRejoinAtOnce;
       s.mesh = d.mesh;
       s.version = d.mesh->Version();
       s.model = d.model;
       s.shader = d.look.shader ? *d.look.shader : std::string();
       s.look = d.look;
       s.look.shader = &s.shader;
-      s.still = 0;
+      s.still = wasLongStill ? framesToSettle : 0;
       s.stamp = nextStamp_++;
     }
     s.frame = frame_;
     settled[i] = s.still >= framesToSettle && d.mesh->topology == MeshTopology::Triangles;
   }
   for (auto it = seen_.begin(); it != seen_.end();) it = it->second.frame == frame_ ? std::next(it) : seen_.erase(it);
+
+  // The same settled objects as in the last frame, none changed: the same batches again.
+  std::vector<Member>& settledNow = settledScratch_;
+  settledNow.clear();
+  for (size_t i = 0; i < draws.size(); ++i)
+    if (settled[i]) settledNow.push_back({draws[i].source, seen_[draws[i].source].stamp});
+  if (settledNow == lastSettled_ && !lastSettled_.empty() && fogBandInUvShaders.size() == lastBandShaders_) {
+    for (Batch* batch : lastMerged_) {
+      batch->frame = frame_;
+      DrawItem out;
+      out.source = batch;
+      out.mesh = batch->mesh;
+      out.look = batch->look;
+      merged.push_back(std::move(out));
+    }
+    RemoveBatched(draws, lastBatched_);
+    return;
+  }
+  lastSettled_.swap(settledNow);
+  lastBandShaders_ = fogBandInUvShaders.size();
+  lastMerged_.clear();
 
   // The settled objects by look, in draw order; a look with a single object is
   // not worth a batch.
@@ -95,6 +119,7 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     out.mesh = batch.mesh;
     out.look = batch.look;
     merged.push_back(std::move(out));
+    lastMerged_.push_back(&batch);
     for (const DrawItem* d : group) batched.push_back(d->source);
   }
   // A batch left without members is kept a while with its mesh (and so its GL buffers), for a
@@ -103,8 +128,13 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   batches_.erase(std::remove_if(batches_.begin(), batches_.end(),
                                 [this](const auto& b) { return frame_ - b->frame > kKeepFrames; }),
                  batches_.end());
-  // What was merged leaves the list of single draws.
   std::sort(batched.begin(), batched.end());
+  lastBatched_ = batched;
+  RemoveBatched(draws, batched);
+}
+
+// What was merged leaves the list of single draws (`batched`: sorted sources).
+void StaticBatches::RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched) {
   draws.erase(
       std::remove_if(draws.begin(), draws.end(),
                      [&](const DrawItem& d) { return std::binary_search(batched.begin(), batched.end(), d.source); }),

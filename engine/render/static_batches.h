@@ -3,9 +3,10 @@
 // look have stayed the same for a number of frames (the road, trees, posts and
 // gates of a level) are merged, per look, into one mesh in world space that
 // draws in one call. The main colour is baked into the vertex colours, so
-// objects that differ only in colour share a batch. An object that changes
-// leaves its batch at once (drawn alone again), and the batch is rebuilt; it
-// joins again once it has stayed the same for a while. Nothing here calls GL.
+// objects that differ only in colour share a batch. An object that had long
+// stayed the same and changes is merged again at once as it is now (the batch
+// is rebuilt); one that changes again in the next frames is drawn alone until
+// it has stayed the same for a while. Nothing here calls GL.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,9 @@ class StaticBatches {
  public:
   // Frames an object must stay the same before it is merged.
   int framesToSettle = 3;
+  // Frames an object must have stayed the same for a single change to keep it
+  // merged (rebuilt with the change in the same frame).
+  int framesToRejoinAtOnce = 30;
   // The shaders that can take the fog band from the vertex uv (see
   // SurfaceLook): objects with different bands merge there. Their own uv is not
   // kept in the merged mesh.
@@ -81,9 +85,15 @@ class StaticBatches {
   bool BandInUv(const SurfaceLook& look) const;
   bool SameBatch(const SurfaceLook& a, const SurfaceLook& b) const;
   static void Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out);
+  static void RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched);
 
   std::unordered_map<const void*, Seen> seen_;
   std::vector<std::unique_ptr<Batch>> batches_;
+  // The last frame's settled objects and what became of them, for a frame that changes nothing.
+  std::vector<Member> lastSettled_, settledScratch_;
+  std::vector<Batch*> lastMerged_;
+  std::vector<const void*> lastBatched_;
+  size_t lastBandShaders_ = 0;
   uint64_t frame_ = 0;
   uint64_t nextStamp_ = 1;
 };

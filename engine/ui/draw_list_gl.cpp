@@ -66,7 +66,7 @@ DrawListGl::DrawListGl(ImGuiIO& io, bool gles) {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glEnableVertexAttribArray(2);
-  PointAttributes(0);
+  PointAttributes();
   glBindVertexArray(0);
 
   unsigned char* pixels = nullptr;
@@ -83,7 +83,7 @@ DrawListGl::DrawListGl(ImGuiIO& io, bool gles) {
   glBindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_)));
   // Large lists keep 16-bit indices: each command says which vertex its indices
-  // count from.
+  // count from (the draw plan turns them into 32-bit indices over all lists).
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
@@ -98,18 +98,13 @@ void DrawListGl::Release() {
   program_ = vao_ = vbo_ = ibo_ = font_ = 0;
 }
 
-// GL ES 3 has no draw call with a base vertex, so a command whose indices count
-// from a later vertex moves the attribute pointers there (with the vertex array
-// and buffer bound).
-void DrawListGl::PointAttributes(unsigned firstVertex) {
+// The vertex layout, with the vertex array and buffer bound.
+void DrawListGl::PointAttributes() {
   const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
-  const auto at = [firstVertex](size_t field) {
-    return reinterpret_cast<const void*>(firstVertex * sizeof(ImDrawVert) + field);
-  };
+  const auto at = [](size_t field) { return reinterpret_cast<const void*>(field); };
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ImDrawVert, col)));
-  boundVertexOffset_ = firstVertex;
 }
 
 void DrawListGl::Draw(const ImDrawData& data, GlState& gl, int width, int height) {
@@ -132,13 +127,12 @@ void DrawListGl::Draw(const ImDrawData& data, GlState& gl, int width, int height
     projected_[1] = h;
   }
   gl.BindVertexArray(vao_);
-  // Every list in one upload: the vertex and index buffers hold them back to
-  // back.
-  GLsizeiptr vertexBytes = 0, indexBytes = 0;
-  for (int n = 0; n < data.CmdListsCount; ++n) {
+  PlanUiDraws(data, plan_);
+  // Every list's vertices in one buffer, back to back; the plan's indices count across them.
+  GLsizeiptr vertexBytes = 0;
+  for (int n = 0; n < data.CmdListsCount; ++n)
     vertexBytes += data.CmdLists[n]->VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    indexBytes += data.CmdLists[n]->IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
-  }
+  const auto indexBytes = static_cast<GLsizeiptr>(plan_.indices.size() * sizeof(uint32_t));
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   if (vertexBytes > vboBytes_) {
     vboBytes_ = std::max(vertexBytes, vboBytes_ + vboBytes_ / 2);
@@ -148,43 +142,29 @@ void DrawListGl::Draw(const ImDrawData& data, GlState& gl, int width, int height
     iboBytes_ = std::max(indexBytes, iboBytes_ + iboBytes_ / 2);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, iboBytes_, nullptr, GL_STREAM_DRAW);
   }
-  GLsizeiptr vAt = 0, iAt = 0;
+  GLsizeiptr vAt = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
     const GLsizeiptr vb = list.VtxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    const GLsizeiptr ib = list.IdxBuffer.Size * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
     if (vb > 0) glBufferSubData(GL_ARRAY_BUFFER, vAt, vb, list.VtxBuffer.Data);
-    if (ib > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, iAt, ib, list.IdxBuffer.Data);
     vAt += vb;
-    iAt += ib;
   }
+  if (indexBytes > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, plan_.indices.data());
 
-  const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-  unsigned listVertex = 0;
-  size_t listIndex = 0;
-  for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList& list = *data.CmdLists[n];
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback) {
-        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
-        continue;
-      }
-      // The clip rectangle in framebuffer pixels (GL's origin is bottom-left).
-      const ImVec2 o = data.DisplayPos;
-      const float x0 = std::max(cmd.ClipRect.x - o.x, 0.f), y0 = std::max(cmd.ClipRect.y - o.y, 0.f);
-      const float x1 = std::min(cmd.ClipRect.z - o.x, w), y1 = std::min(cmd.ClipRect.w - o.y, h);
-      if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
-      const float sx = width / w, sy = height / h;
-      gl.Scissor(static_cast<int>(x0 * sx), static_cast<int>(height - y1 * sy), static_cast<int>((x1 - x0) * sx),
-                 static_cast<int>((y1 - y0) * sy));
-      gl.BindTexture2D(static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-      const unsigned first = listVertex + cmd.VtxOffset;
-      if (first != boundVertexOffset_) PointAttributes(first);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                     reinterpret_cast<const void*>((listIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
+  const float sx = width / w, sy = height / h;
+  const ImVec2 o = data.DisplayPos;
+  for (const UiDraw& d : plan_.draws) {
+    if (d.callback) {
+      if (d.callback->UserCallback != ImDrawCallback_ResetRenderState) d.callback->UserCallback(d.list, d.callback);
+      continue;
     }
-    listVertex += static_cast<unsigned>(list.VtxBuffer.Size);
-    listIndex += static_cast<size_t>(list.IdxBuffer.Size);
+    // The scissor in framebuffer pixels (GL's origin is bottom-left).
+    const ImVec4 c = d.clipped ? d.clip : ImVec4(o.x, o.y, o.x + w, o.y + h);
+    gl.Scissor(static_cast<int>((c.x - o.x) * sx), static_cast<int>(height - (c.w - o.y) * sy),
+               static_cast<int>((c.z - c.x) * sx), static_cast<int>((c.w - c.y) * sy));
+    gl.BindTexture2D(static_cast<GLuint>(reinterpret_cast<intptr_t>(d.texture)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(d.firstIndex) * sizeof(uint32_t)));
   }
   gl.ScissorTest(false);
 }

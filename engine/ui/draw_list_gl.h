@@ -1,13 +1,13 @@
 #pragma once
 // Draws Dear ImGui's draw lists with GL ES 3 / GL 3.3 calls through the
-// renderer's GlState: the state it needs is set through the cache, nothing is
-// queried from GL, and what it leaves behind (blending and the scissor test on,
-// its program and vertex array bound) is known to the cache, so the next user
-// sets only what differs.
+// renderer's GlState, in as few draws as the lists allow (ui_draw_plan.h): the state it needs is set through the cache,
+// nothing is queried from GL, and what it leaves behind (blending and the scissor test on, its program and vertex array
+// bound) is known to the cache, so the next user sets only what differs.
 #include <imgui.h>
 
 #include "engine/render/gl.h"
 #include "engine/render/gl_state.h"
+#include "engine/ui/ui_draw_plan.h"
 
 namespace engine {
 
@@ -32,8 +32,8 @@ class DrawListGl {
   GLint projection_ = -1;
   float projected_[2] = {0.f, 0.f};  // the display size the projection was set for
   GLsizeiptr vboBytes_ = 0, iboBytes_ = 0;
-  unsigned boundVertexOffset_ = 0;  // the vertex the attribute pointers start at
-  void PointAttributes(unsigned firstVertex);
+  UiDrawPlan plan_;  // kept, so its storage is reused from frame to frame
+  void PointAttributes();
 };
 
 }  // namespace engine

@@ -32,8 +32,10 @@ bool BlocksRaycasts(const GameObject& object) {
 std::vector<RectTransform*> UiSystem::DrawOrder(Scene& scene) {
   std::vector<Canvas*> canvases;
   for (const auto& object : scene.Objects()) {
-    if (object->IsDestroyed() || !object->ActiveInHierarchy() || HasCanvasAbove(*object)) continue;
-    if (auto* c = object->GetComponent<Canvas>(); c && c->enabled) canvases.push_back(c);
+    // The canvas test first: most objects have none, and the walk up their parents is dearer.
+    auto* c = object->GetComponent<Canvas>();
+    if (!c || !c->enabled || object->IsDestroyed() || !object->ActiveInHierarchy() || HasCanvasAbove(*object)) continue;
+    canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

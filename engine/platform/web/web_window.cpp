@@ -29,6 +29,9 @@ bool mouseDown = false;
 // The page is hidden (another tab, the home screen) or covered by a screen of the page's own.
 bool pageHidden = false;
 bool pageCovered = false;
+// The canvas's CSS size may have changed since it was last read (always, without a ResizeObserver).
+bool sizeMayHaveChanged = true;
+bool sizeWatched = false;
 
 // Ends a drag in progress, so nothing stays pressed while the game cannot be seen.
 void LiftPointers(Scene* scene) {
@@ -61,6 +64,36 @@ EM_JS(void, ListenForTouches, (), {
   listen("touchend", 2);
   listen("touchcancel", 2);
 });
+// clang-format on
+
+// The canvas's CSS size is read again only after it may have changed: when the canvas is
+// resized (a ResizeObserver) or the window is (which a change of the device pixel ratio,
+// such as zooming, also fires). Reading it forces the browser to bring its layout up to date,
+// which every frame would pay for nothing.
+// clang-format off
+EM_JS(void, WatchCanvasSize, (), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  var changed = function() { _jellyrun_platform_canvas_changed(); };
+  if (typeof ResizeObserver === "function") {
+    Module.jellyrunCanvasObserver = new ResizeObserver(changed);
+    Module.jellyrunCanvasObserver.observe(canvas);
+  }
+  window.addEventListener("resize", changed);
+  Module.jellyrunWindowResized = changed;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, StopWatchingCanvasSize, (), {
+  if (Module.jellyrunCanvasObserver) Module.jellyrunCanvasObserver.disconnect();
+  if (Module.jellyrunWindowResized) window.removeEventListener("resize", Module.jellyrunWindowResized);
+  Module.jellyrunCanvasObserver = null;
+  Module.jellyrunWindowResized = null;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(int, CanWatchCanvasSize, (), { return typeof ResizeObserver === "function" ? 1 : 0; });
 // clang-format on
 
 // clang-format off
@@ -109,6 +142,9 @@ bool Window::Open(const Options&, std::string* error) {
   emscripten_webgl_make_context_current(context);
   page = this;
   window_ = reinterpret_cast<GLFWwindow*>(this);  // marks the window open
+  sizeMayHaveChanged = true;
+  sizeWatched = CanWatchCanvasSize() != 0;
+  if (sizeWatched) WatchCanvasSize();
   PollEvents();
 
   ListenForTouches();
@@ -156,6 +192,8 @@ void Window::Close() {
   if (!window_) return;
   emscripten_html5_remove_all_event_listeners();
   StopListeningForTouches();
+  if (sizeWatched) StopWatchingCanvasSize();
+  sizeWatched = false;
   if (context > 0) emscripten_webgl_destroy_context(context);
   context = 0;
   page = nullptr;
@@ -169,17 +207,20 @@ bool Window::ShouldClose() const { return !window_; }
 void Window::PollEvents() {
   // Events arrive through the callbacks between frames; here the canvas follows its CSS size.
   if (!window_) return;
-  double w = 0, h = 0;
-  emscripten_get_element_css_size(kCanvas, &w, &h);
-  const double ratio = BackingPixelRatio();
-  cssWidth = std::max(1, static_cast<int>(std::lround(w)));
-  cssHeight = std::max(1, static_cast<int>(std::lround(h)));
-  const int fbw = std::max(1, static_cast<int>(std::lround(w * ratio)));
-  const int fbh = std::max(1, static_cast<int>(std::lround(h * ratio)));
-  if (fbw != fbWidth_ || fbh != fbHeight_) {
-    emscripten_set_canvas_element_size(kCanvas, fbw, fbh);
-    fbWidth_ = fbw;
-    fbHeight_ = fbh;
+  if (sizeMayHaveChanged) {
+    sizeMayHaveChanged = !sizeWatched;
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    const double ratio = BackingPixelRatio();
+    cssWidth = std::max(1, static_cast<int>(std::lround(w)));
+    cssHeight = std::max(1, static_cast<int>(std::lround(h)));
+    const int fbw = std::max(1, static_cast<int>(std::lround(w * ratio)));
+    const int fbh = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    if (fbw != fbWidth_ || fbh != fbHeight_) {
+      emscripten_set_canvas_element_size(kCanvas, fbw, fbh);
+      fbWidth_ = fbw;
+      fbHeight_ = fbh;
+    }
   }
   if (scene_) {
     scene_->screen.width = fbWidth_;
@@ -204,6 +245,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_page_covered(int covered) {
   if (engine::pageCovered) engine::LiftPointers(w->AttachedScene());
   w->focusChanged.Invoke(!engine::pageCovered && !engine::pageHidden);
 }
+
+// The canvas or the window changed size: the next frame reads the canvas's size again.
+extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_platform_canvas_changed() { engine::sizeMayHaveChanged = true; }
 
 // One changed touch: phase 0 start, 1 move, 2 end or cancel; x and y in CSS pixels of the canvas.
 extern "C" EMSCRIPTEN_KEEPALIVE void jellyrun_platform_touch(int phase, int id, double x, double y) {

@@ -151,6 +151,23 @@ TEST_F(GlTest, LowerRenderResolutionIsScaledToTheWindow) {
   EXPECT_LE(Distance(Pixel(img, 2, 2), ToRgb(camera->skyTopColor)), 2);
 }
 
+// The dynamic resolution draws the scene smaller into the same target: the picture still fills
+// the window, the same as at full scale, and no GL object is made for a change of scale.
+TEST_F(GlTest, ADynamicResolutionScaleFillsTheWindowWithoutNewGlObjects) {
+  camera->skyTopColor = {0.f, 0.f, 1.f, 1.f};
+  camera->skyBottomColor = {1.f, 1.f, 1.f, 1.f};
+  AddBox({0.f, 0.f, 3.f}, kRed);
+  const engine::PixelImage full = Draw();
+  const size_t made = renderer->GlObjectsCreated();
+  for (float scale : {0.5f, 0.75f, 1.f}) {
+    scene->screen.renderScale = scale;
+    const engine::PixelImage img = Draw();
+    for (auto [x, y] : {std::pair{45, 80}, {45, 2}, {45, 157}, {2, 80}, {87, 80}})
+      EXPECT_LE(Distance(Pixel(img, x, y), Pixel(full, x, y)), 24) << "scale " << scale << " at " << x << "," << y;
+  }
+  EXPECT_EQ(renderer->GlObjectsCreated(), made);
+}
+
 TEST_F(GlTest, MeshChangedEveryFrameKeepsItsBuffers) {
   auto mesh = engine::MakeBox();
   AddBox({0.f, 0.f, 3.f}, kRed, "unlit", mesh);

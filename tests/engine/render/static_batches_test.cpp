@@ -110,6 +110,38 @@ TEST(StaticBatches, AnObjectThatChangesIsDrawnAloneAtOnceAndJoinsAgainOnceSettle
   EXPECT_EQ(f.merged[0].mesh->vertices.size(), 2 * box->vertices.size());
 }
 
+TEST(StaticBatches, AnObjectLongTheSameStaysMergedThroughOneChangeButNotThroughChangesInARow) {
+  Frames f;
+  f.batches.framesToSettle = 2;
+  f.batches.framesToRejoinAtOnce = 10;
+  auto box = MakeBox({1.f, 1.f, 1.f});
+  for (int i = 0; i < 3; ++i) f.Add(box, {i * 3.f, 0.f, 0.f}, f.lit);
+  f.Run(12);
+  ASSERT_EQ(f.merged.size(), 1u);
+
+  // One change after a long time the same: merged again in the same frame, with the new colour.
+  f.objects[1].look.color = Vec4(0.f, 1.f, 0.f, 1.f);
+  f.Run(1);
+  EXPECT_TRUE(f.single.empty());
+  ASSERT_EQ(f.merged.size(), 1u);
+  const Mesh& m = *f.merged[0].mesh;
+  const size_t n = box->vertices.size();
+  ASSERT_EQ(m.colors.size(), 3 * n);
+  EXPECT_EQ(m.colors[n].r, 0.f);
+  EXPECT_EQ(m.colors[n].g, 1.f);
+
+  // Changing again in the next frame (a fade, a move): drawn alone until it settles.
+  f.objects[1].look.color = Vec4(0.f, 0.9f, 0.f, 1.f);
+  f.Run(1);
+  ASSERT_EQ(f.single.size(), 1u);
+  EXPECT_EQ(f.single[0].source, f.objects[1].source);
+  f.objects[1].look.color = Vec4(0.f, 0.8f, 0.f, 1.f);
+  f.Run(1);
+  ASSERT_EQ(f.single.size(), 1u);
+  f.Run(3);
+  EXPECT_TRUE(f.single.empty());
+}
+
 TEST(StaticBatches, MirroredObjectsAreTurnedAroundAndOnlyTrianglesInsideTheirMeshAreKept) {
   Frames f;
   f.batches.framesToSettle = 0;
