@@ -56,8 +56,10 @@ GameObject* Scene::CloneObject(const std::function<GameObject*(Scene&)>& tmpl, T
 void Scene::Register(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
   pendingAwake_.push_back(&c);
-  unstarted_.push_back(&c);
-  unstartedSorted_ = false;
+  if (c.HasFrameHooks()) {
+    unstarted_.push_back(&c);
+    unstartedSorted_ = false;
+  }
   orderDirty_ = true;
 }
 
@@ -93,10 +95,18 @@ const std::vector<Component*>& Scene::OrderedComponents() {
     for (const auto& obj : objects_)
       for (const auto& c : obj->Components()) ordered_.push_back(c.get());
     std::stable_sort(ordered_.begin(), ordered_.end(), InHookOrder);
+    hooked_.clear();
+    for (Component* c : ordered_)
+      if (c->HasFrameHooks()) hooked_.push_back(c);
     orderDirty_ = false;
     ++orderVersion_;
   }
   return ordered_;
+}
+
+const std::vector<Component*>& Scene::HookedComponents() {
+  OrderedComponents();
+  return hooked_;
 }
 
 namespace {
@@ -154,7 +164,7 @@ void Scene::RunFixedSteps() {
   const double step = time.fixedDeltaTime;
   while (fixedTimeOwed_ >= step - 1e-7) {
     fixedTimeOwed_ -= step;
-    ForEachLive(Targets(OrderedComponents()), [](Component& c) {
+    ForEachLive(Targets(HookedComponents()), [](Component& c) {
       if (c.started_) c.FixedUpdate();
     });
     for (auto& s : systems_) s->OnFixedStep(*this, time.fixedDeltaTime);
@@ -178,14 +188,14 @@ void Scene::Step(float realDeltaSeconds) {
   // 4. Physics.
   RunFixedSteps();
   // 5. Every-frame hooks.
-  ForEachLive(Targets(OrderedComponents()), [](Component& c) {
+  ForEachLive(Targets(HookedComponents()), [](Component& c) {
     if (c.started_) c.Update();
   });
   // 6-7. Frame tasks, delayed calls.
   RunTasks();
   RunDelayedCalls();
   // 8. Late hooks.
-  ForEachLive(Targets(OrderedComponents()), [](Component& c) {
+  ForEachLive(Targets(HookedComponents()), [](Component& c) {
     if (c.started_) c.LateUpdate();
   });
   // 9. Animation and drawing.

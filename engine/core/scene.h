@@ -94,6 +94,8 @@ class Scene {
   // The same list without a copy. It is rebuilt when components come or go, so copy it before
   // running code that may add or remove any. Each rebuild gives it a new OrderVersion.
   const std::vector<Component*>& OrderedComponents();
+  // The components of that list that have frame hooks (Component::HasFrameHooks).
+  const std::vector<Component*>& HookedComponents();
   long OrderVersion() const { return orderVersion_; }
 
   // Internal: used by Component.
@@ -127,6 +129,7 @@ class Scene {
   std::vector<Component*> unstarted_;  // registered, not started yet (some never will be)
   bool unstartedSorted_ = true;
   std::vector<Component*> ordered_;
+  std::vector<Component*> hooked_;
   bool orderDirty_ = true;
   long orderVersion_ = 0;
   long nextCreationIndex_ = 1;
