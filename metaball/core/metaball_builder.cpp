@@ -90,6 +90,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   size_t stride = 0;
   bool withColor = false, withSkin = false;
   bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
+  // No ball's power is below zero, so the weight channel (the sum of the positive powers) equals
+  // the power field; it is copied from the field before the threshold pass raises it.
+  bool weightIsPower = false;
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
@@ -125,6 +128,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     job.rows = rows;
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
+      if (weightIsPower) job.colorRows[3] = nullptr;
     }
     job.originX = grid.origin.x;
     job.invCell = invCell;
@@ -160,7 +164,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         if (colorLayers) {
           for (int c = 0; c < 4; ++c) {
             float* crow = color[c].data() + (slot * ny + y) * stride;
-            std::memset(crow, 0, stride * sizeof(float));
+            if (c < 3 || !weightIsPower) std::memset(crow, 0, stride * sizeof(float));
             colRows[c][y] = crow;
           }
         }
@@ -179,6 +183,11 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.clip = win.clip;
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
+    }
+    if (colorLayers && weightIsPower) {
+      for (int y = 0; y < ny; ++y) {
+        if (done[y]) std::memcpy(colRows[3][y], rows[y], stride * sizeof(float));
+      }
     }
     if (withSkin) ListBallsByRow(slot, visits);
   }
@@ -285,6 +294,9 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.withColor = withColor;
   w.withSkin = withSkin;
   w.colorLayers = withColor && !withSkin;
+  // Only density >= 0 (not a NaN) keeps every ball's power at or above zero.
+  w.weightIsPower = w.colorLayers && std::all_of(points.begin(), points.end(),
+                                                 [](const MetaballPointInfo& b) { return b.density >= 0.f; });
   w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {

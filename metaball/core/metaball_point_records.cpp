@@ -4,6 +4,8 @@
 #include "metaball/core/metaball_point_records.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "metaball/core/metaball_power_kernel.h"
 
@@ -13,10 +15,14 @@
 
 namespace metaball_detail {
 
+// The layouts the group kernels write.
+static_assert(sizeof(Vec4) == 16, "colour sums: red green blue weight");
+static_assert(sizeof(PointBoneWeight) == 16 && offsetof(PointBoneWeight, bone) == 8, "record: w0 w1 b0 b1");
+
 namespace {
 
-// The shares of the group's balls, one point at a time.
-void AddBallsOneByOne(const RecordGroup& g, bool withColor, bool withBones, RecordSums& s) {
+// The records of the group's points, one point at a time.
+void AddBallsOneByOne(const RecordGroup& g) {
   for (int i = 0; i < g.n; ++i) {
     float red = 0.f, green = 0.f, blue = 0.f, weight = 0.f;
     PointBoneWeight r;
@@ -26,16 +32,17 @@ void AddBallsOneByOne(const RecordGroup& g, bool withColor, bool withBones, Reco
       const float dx = g.px[i] - ball.cx, dy = g.py - ball.cy, dz = g.pz - ball.cz;
       const float power = PowerAtSquaredDistance(dx * dx + dy * dy + dz * dz, ball.radius, ball.density);
       if (!(power > 0.f)) continue;
-      if (withColor) {
-        red += ball.color[0] * power;
-        green += ball.color[1] * power;
-        blue += ball.color[2] * power;
-        weight += power;
-      }
-      if (withBones) AddBoneWeight(r, power, g.order[k]);
+      red += ball.color[0] * power;
+      green += ball.color[1] * power;
+      blue += ball.color[2] * power;
+      weight += power;
+      AddBoneWeight(r, power, g.order[k]);
     }
-    s.red[i] = red, s.green[i] = green, s.blue[i] = blue, s.weight[i] = weight;
-    s.w0[i] = r.weight[0], s.w1[i] = r.weight[1], s.b0[i] = r.bone[0], s.b1[i] = r.bone[1];
+    if (g.colors) {
+      float* c = g.colors + 4 * g.xs[i];
+      c[0] = red, c[1] = green, c[2] = blue, c[3] = weight;
+    }
+    if (g.bones) std::memcpy(g.bones + 4 * g.xs[i], &r, sizeof r);
   }
 }
 
@@ -48,7 +55,16 @@ inline __m128i Choose(__m128i m, __m128i a, __m128i b) {
 // The shares of the group's balls at four of its points from `first`, with the same operations
 // lane by lane as the loop of one point at a time, ball after ball in order; the sums stay in
 // registers meanwhile. No branch waits for a power, so the work of successive balls overlaps.
-void AddBallsFourWide(const RecordGroup& g, int first, bool withColor, bool withBones, RecordSums& s) {
+// Four rows of four values, point k's in lane k, written as four values per point where its grid
+// index says, for the group's points from `first` only.
+void StoreByPoint(__m128 r0, __m128 r1, __m128 r2, __m128 r3, const RecordGroup& g, int first, float* out) {
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  const __m128 rows[4] = {r0, r1, r2, r3};
+  for (int k = 0; k < 4 && first + k < g.n; ++k) _mm_storeu_ps(out + 4 * g.xs[first + k], rows[k]);
+}
+
+void AddBallsFourWide(const RecordGroup& g, int first) {
+  const bool withColor = g.colors != nullptr, withBones = g.bones != nullptr;
   const __m128 one = _mm_set1_ps(1.f), zero = _mm_setzero_ps();
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.xs + first));
   const __m128 pointX = _mm_loadu_ps(g.px + first);
@@ -58,11 +74,8 @@ void AddBallsFourWide(const RecordGroup& g, int first, bool withColor, bool with
   for (int k = 0; k < g.count; ++k) {
     const int32_t index = g.order[k];
     const RecordBall& ball = g.balls[index];
-    // The points are in x order; a ball beyond the row's reach adds nothing.
-    if (ball.x1 < xFirst || ball.x0 > xLast) continue;
-    const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
-    const float dy2 = dy * dy, dz2 = dz * dz;
-    if (dy2 + dz2 > ball.reach2) continue;
+    float dy2, dz2;
+    if (!BallMayReach(ball, g, xFirst, xLast, dy2, dz2)) continue;
     const __m128i outside =
         _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(ball.x0), x), _mm_cmpgt_epi32(x, _mm_set1_epi32(ball.x1)));
     const __m128 dx = _mm_sub_ps(pointX, _mm_set1_ps(ball.cx));
@@ -96,14 +109,8 @@ void AddBallsFourWide(const RecordGroup& g, int first, bool withColor, bool with
       b1 = Choose(_mm_castps_si128(into1), bone, b1);
     }
   }
-  _mm_store_ps(s.red + first, red);
-  _mm_store_ps(s.green + first, green);
-  _mm_store_ps(s.blue + first, blue);
-  _mm_store_ps(s.weight + first, weight);
-  _mm_store_ps(s.w0 + first, w0);
-  _mm_store_ps(s.w1 + first, w1);
-  _mm_store_si128(reinterpret_cast<__m128i*>(s.b0 + first), b0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(s.b1 + first), b1);
+  if (withColor) StoreByPoint(red, green, blue, weight, g, first, g.colors);
+  if (withBones) StoreByPoint(w0, w1, _mm_castsi128_ps(b0), _mm_castsi128_ps(b1), g, first, g.bones);
 }
 #endif
 
@@ -117,37 +124,29 @@ void FindRowRecords(const RecordBall* balls, const int32_t* order, int count, Re
   if (width == 8 && !kEightWideRecordGroup) width = 4;
   // Padded lanes: an index no window holds.
   for (int i = row.n; i < ((row.n + 7) & ~7); ++i) row.xs[i] = -1, row.px[i] = 0.f;
-  const bool withColor = colors != nullptr, withBones = bones != nullptr;
   RecordGroup g;
   g.balls = balls;
   g.order = order;
   g.count = count;
   g.py = row.py;
   g.pz = row.pz;
-  RecordSums s;
+  g.colors = reinterpret_cast<float*>(colors);
+  g.bones = reinterpret_cast<float*>(bones);
   for (int i0 = 0; i0 < row.n; i0 += 8) {
     g.xs = row.xs + i0;
     g.px = row.px + i0;
     g.n = std::min(8, row.n - i0);
     if (width == 8) {
-      kEightWideRecordGroup(g, withColor, withBones, s);
+      kEightWideRecordGroup(g);
     }
 #if defined(__SSE2__)
     else if (width == 4) {
-      AddBallsFourWide(g, 0, withColor, withBones, s);
-      if (g.n > 4) AddBallsFourWide(g, 4, withColor, withBones, s);
+      AddBallsFourWide(g, 0);
+      if (g.n > 4) AddBallsFourWide(g, 4);
     }
 #endif
     else {
-      AddBallsOneByOne(g, withColor, withBones, s);
-    }
-    for (int i = 0; i < g.n; ++i) {
-      const int x = g.xs[i];
-      if (withColor) colors[x] = Vec4(s.red[i], s.green[i], s.blue[i], s.weight[i]);
-      if (withBones) {
-        PointBoneWeight& r = bones[x];
-        r.weight[0] = s.w0[i], r.weight[1] = s.w1[i], r.bone[0] = s.b0[i], r.bone[1] = s.b1[i];
-      }
+      AddBallsOneByOne(g);
     }
   }
 }

@@ -9,19 +9,31 @@ namespace metaball_detail {
 
 namespace {
 
-// Power of eight points from x; lanes past x1 give +0.
-inline __m256 Power8(const PowerLayerJob& j, float dy2, int x, int x1) {
+// One ball's constants for the point loop, held in registers: the loop's stores into the field
+// rows could otherwise alias the job, and every group would load them again.
+struct BallLanes {
+  __m256 cx, dz2, radius, density, color[3];
+  explicit BallLanes(const PowerLayerJob& j)
+      : cx(_mm256_set1_ps(j.cx)),
+        dz2(_mm256_set1_ps(j.dz2)),
+        radius(_mm256_set1_ps(j.radius)),
+        density(_mm256_set1_ps(j.density)),
+        color{_mm256_set1_ps(j.color[0]), _mm256_set1_ps(j.color[1]), _mm256_set1_ps(j.color[2])} {}
+};
+
+// Power of eight points from x (coordinates px); lanes from `end` on give +0.
+inline __m256 Power8(const BallLanes& b, __m256 px, __m256 dy2, int x, __m256i end) {
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256i idx = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256 live = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(x1 + 1), idx));
-  const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(j.coordX + x), _mm256_set1_ps(j.cx));
-  const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy2)), _mm256_set1_ps(j.dz2));
-  const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), _mm256_set1_ps(j.radius));
+  const __m256 live = _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, idx));
+  const __m256 dx = _mm256_sub_ps(px, b.cx);
+  const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2), b.dz2);
+  const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), b.radius);
   const __m256 om = _mm256_sub_ps(one, d);
   const __m256 s = _mm256_mul_ps(om, om);
   const __m256 keep =
       _mm256_and_ps(live, _mm256_andnot_ps(_mm256_cmp_ps(d, one, _CMP_GT_OQ), _mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
-  return _mm256_and_ps(keep, _mm256_mul_ps(s, _mm256_set1_ps(j.density)));
+  return _mm256_and_ps(keep, _mm256_mul_ps(s, b.density));
 }
 
 inline void AddTo(float* p, __m256 v) { _mm256_storeu_ps(p, _mm256_add_ps(_mm256_loadu_ps(p), v)); }
@@ -29,7 +41,7 @@ inline void AddTo(float* p, __m256 v) { _mm256_storeu_ps(p, _mm256_add_ps(_mm256
 // The x spans of eight rows from y, worked out together: the rows' loops then start from spans
 // that are ready, instead of each waiting for its own square root. Rows past the job's last row,
 // or beyond the reach, get an empty span. The same arithmetic as PowerRowSpan, lane by lane.
-void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
+__attribute__((always_inline)) inline void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
   const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(j.coordY + y), _mm256_set1_ps(j.cy));
   const __m256 dy2 = _mm256_mul_ps(dy, dy);
   _mm256_storeu_ps(dy2out, dy2);
@@ -61,9 +73,10 @@ void RowSpans8(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(x1), hi);
 }
 
-void AddBallToLayer8(const PowerLayerJob& j) {
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 cr = _mm256_set1_ps(j.color[0]), cg = _mm256_set1_ps(j.color[1]), cb = _mm256_set1_ps(j.color[2]);
+template <bool kColor, bool kWeight>
+void AddBall8(const PowerLayerJob& j) {
+  const BallLanes b(j);
+  const float* coordX = j.coordX;
   alignas(32) int spanLo[8], spanHi[8];
   alignas(32) float spanDy2[8];
   for (int y8 = j.y0; y8 <= j.y1; y8 += 8) {
@@ -71,28 +84,37 @@ void AddBallToLayer8(const PowerLayerJob& j) {
     const int rowsHere = j.y1 - y8 + 1 < 8 ? j.y1 - y8 + 1 : 8;
     for (int r = 0; r < rowsHere; ++r) {
       const int y = y8 + r, x0 = spanLo[r], x1 = spanHi[r];
-      const float dy2 = spanDy2[r];
       if (x0 > x1) continue;
+      const __m256 dy2 = _mm256_set1_ps(spanDy2[r]);
+      const __m256i end = _mm256_set1_epi32(x1 + 1);
       float* p = j.rows[y];
-      if (!j.colorRows[0]) {
-        for (int x = x0; x <= x1; x += 8) AddTo(p + x, Power8(j, dy2, x, x1));
-        continue;
-      }
-      float* red = j.colorRows[0][y];
-      float* g = j.colorRows[1][y];
-      float* b = j.colorRows[2][y];
-      float* w = j.colorRows[3][y];
+      float* red = kColor ? j.colorRows[0][y] : nullptr;
+      float* green = kColor ? j.colorRows[1][y] : nullptr;
+      float* blue = kColor ? j.colorRows[2][y] : nullptr;
+      float* weight = kWeight ? j.colorRows[3][y] : nullptr;
       for (int x = x0; x <= x1; x += 8) {
-        const __m256 pw = Power8(j, dy2, x, x1);
+        const __m256 pw = Power8(b, _mm256_loadu_ps(coordX + x), dy2, x, end);
         AddTo(p + x, pw);
-        // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
-        const __m256 pos = _mm256_cmp_ps(pw, zero, _CMP_GT_OQ);
-        AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(cr, pw)));
-        AddTo(g + x, _mm256_and_ps(pos, _mm256_mul_ps(cg, pw)));
-        AddTo(b + x, _mm256_and_ps(pos, _mm256_mul_ps(cb, pw)));
-        AddTo(w + x, _mm256_and_ps(pos, pw));
+        if (kColor) {
+          // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
+          const __m256 pos = _mm256_cmp_ps(pw, _mm256_setzero_ps(), _CMP_GT_OQ);
+          AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[0], pw)));
+          AddTo(green + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[1], pw)));
+          AddTo(blue + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[2], pw)));
+          if (kWeight) AddTo(weight + x, _mm256_and_ps(pos, pw));
+        }
       }
     }
+  }
+}
+
+void AddBallToLayer8(const PowerLayerJob& j) {
+  if (!j.colorRows[0]) {
+    AddBall8<false, false>(j);
+  } else if (j.colorRows[3]) {
+    AddBall8<true, true>(j);
+  } else {
+    AddBall8<true, false>(j);
   }
 }
 

@@ -19,6 +19,7 @@ struct PowerLayerJob {
   const float* coordY = nullptr;  // grid y coordinates, padded
   float* const* rows = nullptr;   // power rows of the layer, by y
   // Weighted colour rows of the layer by channel (red, green, blue x power, and power), or null.
+  // The weight rows (channel 3) may be null alone: the build then takes the power field for it.
   float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
   float cx = 0.f, cy = 0.f;  // ball centre in x and y
   float dz2 = 0.f;           // squared z offset of the layer from the centre

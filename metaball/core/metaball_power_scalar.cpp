@@ -22,7 +22,7 @@ void AddBallToLayerScalar(const PowerLayerJob& j) {
     float* r = j.colorRows[0][y];
     float* g = j.colorRows[1][y];
     float* b = j.colorRows[2][y];
-    float* w = j.colorRows[3][y];
+    float* w = j.colorRows[3] ? j.colorRows[3][y] : nullptr;
     for (int x = x0; x <= x1; ++x) {
       const float dx = j.coordX[x] - j.cx;
       const float power = PowerAtSquaredDistance(dx * dx + dy2 + j.dz2, j.radius, j.density);
@@ -32,7 +32,7 @@ void AddBallToLayerScalar(const PowerLayerJob& j) {
         r[x] += j.color[0] * power;
         g[x] += j.color[1] * power;
         b[x] += j.color[2] * power;
-        w[x] += power;
+        if (w) w[x] += power;
       }
     }
   }

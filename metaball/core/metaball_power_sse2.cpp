@@ -84,7 +84,7 @@ void AddBallToLayer4(const PowerLayerJob& j) {
       float* red = j.colorRows[0][y];
       float* g = j.colorRows[1][y];
       float* b = j.colorRows[2][y];
-      float* w = j.colorRows[3][y];
+      float* w = j.colorRows[3] ? j.colorRows[3][y] : nullptr;
       for (int x = x0; x <= x1; x += 4) {
         const __m128 pw = Power4(j, dy2, x, x1);
         AddTo(p + x, pw);
@@ -93,7 +93,7 @@ void AddBallToLayer4(const PowerLayerJob& j) {
         AddTo(red + x, _mm_and_ps(pos, _mm_mul_ps(cr, pw)));
         AddTo(g + x, _mm_and_ps(pos, _mm_mul_ps(cg, pw)));
         AddTo(b + x, _mm_and_ps(pos, _mm_mul_ps(cb, pw)));
-        AddTo(w + x, _mm_and_ps(pos, pw));
+        if (w) AddTo(w + x, _mm_and_ps(pos, pw));
       }
     }
   }

@@ -2,7 +2,8 @@
 // What the row pass of the point records hands its wide group kernels: the balls of a row, a group
 // of the row's points and the sums of those points, one array per quantity.
 //
-// Included by the AVX2 file: plain records only, nothing inline with external linkage.
+// Included by the AVX2 file: plain records and static helpers only, nothing inline with external
+// linkage.
 #include <cstdint>
 
 namespace metaball_detail {
@@ -18,8 +19,10 @@ struct RecordBall {
 };
 
 // Up to eight points of one row at height py and depth pz: grid indices xs (ascending) at
-// coordinates px, lanes past `n` padded with an index no window holds; and the balls
-// balls[order[k]], k < count, that may reach the row, in ball order.
+// coordinates px, lanes past `n` padded with an index no window holds; the balls
+// balls[order[k]], k < count, that may reach the row, in ball order; and where the records go:
+// four values per grid index of the row, the colour sums (red, green, blue x power, then power)
+// at colors + 4 x and the bone record (weights 0 and 1, balls 0 and 1) at bones + 4 x.
 struct RecordGroup {
   const RecordBall* balls = nullptr;
   const int32_t* order = nullptr;
@@ -28,19 +31,23 @@ struct RecordGroup {
   const int* xs = nullptr;
   const float* px = nullptr;
   int n = 0;
+  float* colors = nullptr;  // null: no colours wanted
+  float* bones = nullptr;   // null: no bone records wanted
 };
 
-// Sums of the points of one group: colour (red, green, blue x power, then power) and the two
-// strongest balls.
-struct RecordSums {
-  alignas(32) float red[8], green[8], blue[8], weight[8];
-  alignas(32) float w0[8], w1[8];
-  alignas(32) int32_t b0[8], b1[8];
-};
+// False when the ball adds nothing at the group's points with grid indices xFirst to xLast (in x
+// order): its window misses them or the row lies beyond its reach; else its squared offsets from
+// the row.
+static inline bool BallMayReach(const RecordBall& ball, const RecordGroup& g, int xFirst, int xLast, float& dy2,
+                                float& dz2) {
+  if (ball.x1 < xFirst || ball.x0 > xLast) return false;
+  const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
+  dy2 = dy * dy, dz2 = dz * dz;
+  return !(dy2 + dz2 > ball.reach2);
+}
 
-// Writes into `s` the sums of the shares of the group's balls, in order, at its points. Colour sums
-// with `withColor`, bone slots with `withBones`.
-using RecordGroupKernel = void (*)(const RecordGroup& g, bool withColor, bool withBones, RecordSums& s);
+// Writes the records of the group's points: the sums of the shares of its balls, in order.
+using RecordGroupKernel = void (*)(const RecordGroup& g);
 
 // The eight-wide group kernel, or null where the compiler cannot build it (use it only on
 // processors with AVX2).

@@ -9,7 +9,20 @@ namespace metaball_detail {
 
 namespace {
 
-void AddBallsEightWide(const RecordGroup& g, bool withColor, bool withBones, RecordSums& s) {
+// Four rows of eight values, point k's in lane k, turned into rows of four values per point: point
+// k's in the low half of row k and point k + 4's in the high half; each written where its grid
+// index says, for the group's points only.
+void StoreByPoint(__m256 r0, __m256 r1, __m256 r2, __m256 r3, const RecordGroup& g, float* out) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 rows[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                          _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+  for (int k = 0; k < 4 && k < g.n; ++k) _mm_storeu_ps(out + 4 * g.xs[k], _mm256_castps256_ps128(rows[k]));
+  for (int k = 4; k < g.n; ++k) _mm_storeu_ps(out + 4 * g.xs[k], _mm256_extractf128_ps(rows[k - 4], 1));
+}
+
+void AddBallsEightWide(const RecordGroup& g) {
+  const bool withColor = g.colors != nullptr, withBones = g.bones != nullptr;
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.xs));
   const __m256 pointX = _mm256_loadu_ps(g.px);
@@ -19,11 +32,8 @@ void AddBallsEightWide(const RecordGroup& g, bool withColor, bool withBones, Rec
   for (int k = 0; k < g.count; ++k) {
     const int32_t index = g.order[k];
     const RecordBall& ball = g.balls[index];
-    // The points are in x order; a ball beyond the row's reach adds nothing.
-    if (ball.x1 < xFirst || ball.x0 > xLast) continue;
-    const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
-    const float dy2 = dy * dy, dz2 = dz * dz;
-    if (dy2 + dz2 > ball.reach2) continue;
+    float dy2, dz2;
+    if (!BallMayReach(ball, g, xFirst, xLast, dy2, dz2)) continue;
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(ball.x0), x),
                                             _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1)));
     const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));
@@ -61,14 +71,8 @@ void AddBallsEightWide(const RecordGroup& g, bool withColor, bool withBones, Rec
       b1 = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b1), bone, into1));
     }
   }
-  _mm256_store_ps(s.red, red);
-  _mm256_store_ps(s.green, green);
-  _mm256_store_ps(s.blue, blue);
-  _mm256_store_ps(s.weight, weight);
-  _mm256_store_ps(s.w0, w0);
-  _mm256_store_ps(s.w1, w1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b0), b0);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(s.b1), b1);
+  if (withColor) StoreByPoint(red, green, blue, weight, g, g.colors);
+  if (withBones) StoreByPoint(w0, w1, _mm256_castsi256_ps(b0), _mm256_castsi256_ps(b1), g, g.bones);
 }
 
 }  // namespace

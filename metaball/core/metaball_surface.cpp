@@ -11,6 +11,7 @@
 #include "metaball/core/metaball_builder.h"
 #include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
+#include "metaball/core/metaball_threshold.h"
 #include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__SSE2__)
@@ -101,12 +102,11 @@ namespace {
 
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
-// Raises inside values that lie closer than the lift to the threshold and sets bit x of `bits`
-// for every inside point x of the row. Each word is built in a register and stored once.
-void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
-  const float raised = T + kThresholdLift;
+// The four-wide threshold pass (see metaball_threshold.h).
+void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
+  const float raised = T + lift;
 #if defined(__SSE2__)
-  const __m128 tv = _mm_set1_ps(T), lift = _mm_set1_ps(kThresholdLift), rv = _mm_set1_ps(raised);
+  const __m128 tv = _mm_set1_ps(T), liftv = _mm_set1_ps(lift), rv = _mm_set1_ps(raised);
 #endif
   for (int w0 = 0; w0 < nx; w0 += 64) {
     const int end = std::min(nx, w0 + 64);
@@ -116,7 +116,7 @@ void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
     for (; x + 4 <= end; x += 4) {
       __m128 v = _mm_loadu_ps(p + x);
       const __m128 in = _mm_cmple_ps(tv, v);
-      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), lift));
+      const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), liftv));
       if (_mm_movemask_ps(near)) {
         v = _mm_or_ps(_mm_and_ps(near, rv), _mm_andnot_ps(near, v));
         _mm_storeu_ps(p + x, v);
@@ -126,7 +126,7 @@ void ThresholdRow(float* p, int nx, float T, uint64_t* bits) {
 #endif
     for (; x < end; ++x) {
       const bool inside = T <= p[x];
-      if (inside && p[x] - T < kThresholdLift) p[x] = raised;
+      if (inside && p[x] - T < lift) p[x] = raised;
       word |= static_cast<uint64_t>(inside) << (x - w0);
     }
     bits[w0 >> 6] = word;
@@ -149,7 +149,7 @@ struct Extractor {
   bool sharedDone = false;       // the shared row's bits are in s.sharedInside
   size_t vertexCount = 0;
   size_t triCount = 0;
-  // The vertices found but not yet computed, and the edge of each.
+  // The vertices found but not yet computed, and the edge of each (kept for skinned builds).
   static constexpr int kBatch = kVertexBatch;
   VertexBatch batch;
   struct Edge {
@@ -160,7 +160,8 @@ struct Extractor {
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
-  VertexBatchParams wideParams;  // for the eight- and four-wide passes
+  ThresholdRowPass threshold = ThresholdRow;  // eight wide where the wide attribute pass is
+  VertexBatchParams wideParams;               // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -190,6 +191,7 @@ struct Extractor {
     wideParams.withColor = in.withColor;
     if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
       wide = kEightWideVertexBatch;
+      if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
     }
   }
 
@@ -210,13 +212,13 @@ struct Extractor {
       if (row == in.sharedRow) {
         if (!sharedDone) {
           s.sharedInside.assign(W, 0);
-          ThresholdRow(row, nx, T, s.sharedInside.data());
+          threshold(row, nx, T, kThresholdLift, s.sharedInside.data());
           sharedDone = true;
         }
         std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
         continue;
       }
-      ThresholdRow(row, nx, T, bits);
+      threshold(row, nx, T, kThresholdLift, bits);
     }
   }
 
@@ -228,6 +230,7 @@ struct Extractor {
     const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
     bool inner = false;
     int y = 0, z = 0;
+    float py = 0.f, pz = 0.f;                                      // the row's y and z coordinates, on a regular grid
     size_t row = 0;                                                // y + ny * z
     const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
     const Vec4* records = nullptr;  // the row's point colours, with colours from point records
@@ -239,6 +242,10 @@ struct Extractor {
     r.z = z;
     r.row = y + static_cast<size_t>(ny) * z;
     r.power = in.powerRows[r.row];
+    if (in.coord[0]) {
+      r.py = in.coord[1][y];
+      r.pz = in.coord[2][z];
+    }
     r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
     if (r.inner) {
       r.ym = in.powerRows[r.row - 1];
@@ -260,8 +267,8 @@ struct Extractor {
                  float (*color)[kVertexBatch]) {
     if (in.coord[0]) {
       px[i] = in.coord[0][x];
-      py[i] = in.coord[1][r.y];
-      pz[i] = in.coord[2][r.z];
+      py[i] = r.py;
+      pz[i] = r.pz;
     } else {
       const Vec3& p = in.positions[x + static_cast<size_t>(nx) * r.row];
       px[i] = p.x, py[i] = p.y, pz[i] = p.z;
@@ -293,6 +300,14 @@ struct Extractor {
       const uint64_t* I = Bits(y, z);
       const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
       const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
+      // Most rows have no crossing edge: they are passed over before their end rows are set up.
+      uint64_t rowAny = 0;
+      for (int w = 0; w < nw; ++w) {
+        const uint64_t cur = I[w];
+        rowAny |=
+            ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
+      }
+      if (!rowAny) continue;
       const EndRow A = EndRowAt(y, z);
       const EndRow Y = Iy ? EndRowAt(y + 1, z) : EndRow{};
       const EndRow Z = Iz ? EndRowAt(y, z + 1) : EndRow{};
@@ -329,7 +344,7 @@ struct Extractor {
       batch.pb[i] = pb;
       GatherEnd(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
       GatherEnd(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
-      batchEdge[i] = {x, a.y, a.z, axis};
+      if (in.withSkin) batchEdge[i] = {x, a.y, a.z, axis};
       if (batchCount == kBatch) Flush();
     } else {
       missing = true;
@@ -387,12 +402,12 @@ struct Extractor {
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
           uint32_t* out = s.triangles.data() + triCount;
           if (!missing) {
+            // The first two triangles are copied whether the case has them or not (the table's
+            // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
+            // their case; only the count decides how many are kept.
             const int32_t* co = table.data() + c * 15;
-            for (int k = 0; k < list.count; k += 3) {
-              out[k] = base[co[k]];
-              out[k + 1] = base[co[k + 1]];
-              out[k + 2] = base[co[k + 2]];
-            }
+            for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
+            for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
             triCount += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.
@@ -496,12 +511,17 @@ struct Extractor {
       for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
     }
     if (in.withSkin) {
+      // An edge's far end is the next point in x or y on the same layer, or the same point on the
+      // next layer, whose records are in the other list.
+      const PointBoneWeight* layer[2] = {s.pointBone[0].data(), s.pointBone[1].data()};
+      const ptrdiff_t step[2] = {1, nx};
       const PointBoneWeight* ends[2][kBatch];
       for (int i = 0; i < n; ++i) {
         const Edge& e = batchEdge[i];
-        const int x1 = e.x + (e.axis == 0), y1 = e.y + (e.axis == 1), z1 = e.z + (e.axis == 2);
-        ends[0][i] = &s.pointBone[e.z & 1][e.x + static_cast<size_t>(nx) * e.y];
-        ends[1][i] = &s.pointBone[z1 & 1][x1 + static_cast<size_t>(nx) * y1];
+        const ptrdiff_t at = e.x + static_cast<ptrdiff_t>(nx) * e.y;
+        const PointBoneWeight* here = layer[e.z & 1];
+        ends[0][i] = here + at;
+        ends[1][i] = e.axis == 2 ? layer[(e.z + 1) & 1] + at : here + at + step[e.axis & 1];
       }
       MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
     }

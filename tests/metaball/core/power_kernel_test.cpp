@@ -101,6 +101,22 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
         ASSERT_EQ(scalar.power[y * scalar.stride + x], expected) << "round " << round << " x " << x << " y " << y;
       }
     }
+    // Without a weight row a kernel gives the same power and the same red, green and blue.
+    if (withColor) {
+      for (const PowerKernel* k : kernels) {
+        Layer noWeight(nx, ny, true);
+        for (PowerLayerJob j : jobs) {
+          j.rows = noWeight.rows.data();
+          for (int c = 0; c < 3; ++c) j.colorRows[c] = noWeight.colorRows[c].data();
+          j.colorRows[3] = nullptr;
+          k->addBallToLayer(j);
+        }
+        SCOPED_TRACE(std::string(k->name) + " without weight, round " + std::to_string(round));
+        ASSERT_EQ(noWeight.power, scalar.power);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(noWeight.color[c], scalar.color[c]) << "colour " << c;
+        ASSERT_EQ(noWeight.color[3], std::vector<float>(noWeight.color[3].size(), 0.f)) << "weight row written";
+      }
+    }
     for (size_t k = 1; k < results.size(); ++k) {
       SCOPED_TRACE(std::string(kernels[k]->name) + " round " + std::to_string(round));
       for (int y = 0; y < ny; ++y) {
