@@ -17,12 +17,17 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 Quat Transform::Rotation() const {
-  return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+  if (rotationStale_) {
+    LocalToWorldMatrix();  // see the cache rule in the header
+    worldRotation_ = parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+    rotationStale_ = false;
+  }
+  return worldRotation_;
 }
 
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : glm::normalize(q);
-  localMatrixStale_ = true;
+  LocalChanged();
 }
 
 Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
@@ -38,10 +43,26 @@ const Mat4& Transform::LocalMatrix() const {
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
-  return parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+  if (worldStale_) {
+    worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    worldStale_ = false;
+  }
+  return worldMatrix_;
 }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Mat4 Transform::WorldToLocalMatrix() const {
+  if (inverseStale_) {
+    worldInverse_ = glm::inverse(LocalToWorldMatrix());
+    inverseStale_ = false;
+  }
+  return worldInverse_;
+}
+
+void Transform::Moved() {
+  if (worldStale_) return;
+  worldStale_ = inverseStale_ = rotationStale_ = true;
+  for (Transform* child : children_) child->Moved();
+}
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.f)); }
 
@@ -53,6 +74,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  Moved();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -65,6 +87,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   GameObject::HierarchyChanged();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  Moved();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
