@@ -172,8 +172,10 @@ export async function startCoach(page) {
     const canvas = document.getElementById("canvas");
     const types = ["touchstart", "touchmove", "touchend"];
     Module.jellyrunFingerDown = false;
+    // The canvas does not move while a level plays: its place is read once, not per move
+    // (the moves are made inside the game's frames, whose time the page benchmark measures).
+    const r = canvas.getBoundingClientRect();
     Module.jellyrunCoachSink = (phase, x, y) => {
-      const r = canvas.getBoundingClientRect();
       const touch = new Touch({ identifier: 7, target: canvas, clientX: r.left + x, clientY: r.top + y,
         pageX: r.left + x, pageY: r.top + y, radiusX: 8, radiusY: 8, force: 1 });
       const down = phase !== 2;

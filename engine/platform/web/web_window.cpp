@@ -50,7 +50,10 @@ EM_JS(void, ListenForTouches, (), {
   var listen = function(type, phase) {
     var handler = function(e) {
       if (e.cancelable) e.preventDefault();  // no scrolling, zooming or mouse events made up from it
-      var r = canvas.getBoundingClientRect();
+      // The canvas's place is read once after each resize (see WatchCanvasSize), not per touch.
+      var r = Module.jellyrunCanvasObserver
+                  ? Module.jellyrunCanvasRect || (Module.jellyrunCanvasRect = canvas.getBoundingClientRect())
+                  : canvas.getBoundingClientRect();
       for (var i = 0; i < e.changedTouches.length; ++i) {
         var t = e.changedTouches[i];
         _jellyrun_platform_touch(phase, t.identifier, t.clientX - r.left, t.clientY - r.top);
@@ -66,14 +69,17 @@ EM_JS(void, ListenForTouches, (), {
 });
 // clang-format on
 
-// The canvas's CSS size is read again only after it may have changed: when the canvas is
-// resized (a ResizeObserver) or the window is (which a change of the device pixel ratio,
-// such as zooming, also fires). Reading it forces the browser to bring its layout up to date,
-// which every frame would pay for nothing.
+// The canvas's CSS size (and its place, for touches) is read again only after it may have
+// changed: when the canvas is resized (a ResizeObserver) or the window is (which a change of
+// the device pixel ratio, such as zooming, also fires). Reading it forces the browser to bring
+// its layout up to date, which every frame would pay for nothing.
 // clang-format off
 EM_JS(void, WatchCanvasSize, (), {
   var canvas = Module.canvas || document.getElementById("canvas");
-  var changed = function() { _jellyrun_platform_canvas_changed(); };
+  var changed = function() {
+    Module.jellyrunCanvasRect = null;
+    _jellyrun_platform_canvas_changed();
+  };
   if (typeof ResizeObserver === "function") {
     Module.jellyrunCanvasObserver = new ResizeObserver(changed);
     Module.jellyrunCanvasObserver.observe(canvas);
@@ -89,6 +95,7 @@ EM_JS(void, StopWatchingCanvasSize, (), {
   if (Module.jellyrunWindowResized) window.removeEventListener("resize", Module.jellyrunWindowResized);
   Module.jellyrunCanvasObserver = null;
   Module.jellyrunWindowResized = null;
+  Module.jellyrunCanvasRect = null;
 });
 // clang-format on
 
@@ -144,7 +151,7 @@ bool Window::Open(const Options&, std::string* error) {
   window_ = reinterpret_cast<GLFWwindow*>(this);  // marks the window open
   sizeMayHaveChanged = true;
   sizeWatched = CanWatchCanvasSize() != 0;
-  if (sizeWatched) WatchCanvasSize();
+  WatchCanvasSize();
   PollEvents();
 
   ListenForTouches();
@@ -192,7 +199,7 @@ void Window::Close() {
   if (!window_) return;
   emscripten_html5_remove_all_event_listeners();
   StopListeningForTouches();
-  if (sizeWatched) StopWatchingCanvasSize();
+  StopWatchingCanvasSize();
   sizeWatched = false;
   if (context > 0) emscripten_webgl_destroy_context(context);
   context = 0;
