@@ -4,8 +4,9 @@
 //
 // The field is made one z-layer at a time, just before the extraction reaches it, into a ring of
 // four layers: each layer takes the balls whose window reaches it, in ball order, so every point
-// receives the balls' powers in the same order as a whole-grid build. A row that no ball reaches
-// in a layer is never written: it reads from one shared row of zeros. A ball visits, in each row,
+// receives the balls' powers in the same order as a whole-grid build. The rows from the first to
+// the last one a ball reaches are cleared at once; the others are never written: they read from
+// one shared row of zeros. A ball visits, in each row,
 // only the x range where it can add power, computed with a safety margin so that every skipped
 // point is one where the ball adds exactly nothing. Without skin, colours are summed into colour
 // layers beside the power. With skin, colours and bone records are found only for the grid points
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "metaball/core/metaball_point_records.h"
@@ -63,7 +63,6 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   // The ring of field layers: power and, with colour layers, the four colour channels, ny rows of
   // `stride` floats each.
   std::vector<float> power, color[4];
-  std::vector<uint8_t> touched;  // per ring layer and row: zeroed and written by some ball
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
   std::vector<float*> powerRows, colorRows[4];
   std::vector<float> sharedPower, sharedColor;
@@ -71,8 +70,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
   std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
   std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
-  // With skin, per ring layer: the balls that add power to each row, in ball order (row y's run
-  // starts at rowStart[y]), and the rows each ball of the layer visits.
+  // Per ring layer: the rows each ball of the layer visits; with skin also the balls that add
+  // power to each row, in ball order (row y's run starts at rowStart[y]).
   struct BallRows {
     int32_t ball, y0, y1;
   };
@@ -96,8 +95,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   const metaball_detail::PowerKernel* kernel = nullptr;
 
   size_t Bytes() const {
-    size_t b = ::Bytes(power) + ::Bytes(touched) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) +
-               ::Bytes(layerStart) + ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
+    size_t b = ::Bytes(power) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) + ::Bytes(layerStart) +
+               ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
                ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
@@ -106,45 +105,84 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   }
 
   void ProduceLayer(int z) override {
-    const int nx = grid.res[0], ny = grid.res[1];
+    const int ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    float* layer = power.data() + slot * ny * stride;
-    uint8_t* done = touched.data() + slot * ny;
-    std::memset(done, 0, ny);
+    const int32_t visits = ListLayerVisits(z, slot);
+    int lo = ny, hi = -1;
+    for (int32_t v = 0; v < visits; ++v) {
+      lo = std::min(lo, layerRows[slot][v].y0);
+      hi = std::max(hi, layerRows[slot][v].y1);
+    }
+    // Rows lo..hi, from the first to the last row some ball visits, are cleared at once and take
+    // the balls' sums; the other rows read the shared row of zeros.
+    const size_t first = (slot * ny + std::max(lo, 0)) * stride;
+    const size_t count = hi >= lo ? static_cast<size_t>(hi - lo + 1) * stride : 0;
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int y = 0; y < ny; ++y) rows[y] = sharedPower.data();
+    for (int y = 0; y < ny; ++y)
+      rows[y] = y >= lo && y <= hi ? power.data() + (slot * ny + y) * stride : sharedPower.data();
+    std::fill_n(power.data() + first, count, 0.f);
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) {
         colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
-        for (int y = 0; y < ny; ++y) colRows[c][y] = sharedColor.data();
+        for (int y = 0; y < ny; ++y) {
+          colRows[c][y] = y >= lo && y <= hi ? color[c].data() + (slot * ny + y) * stride : sharedColor.data();
+        }
+        if (c < 3 || !weightIsPower) std::fill_n(color[c].data() + first, count, 0.f);
       }
     }
-    const float* cy = coord[1].data();
-    const float invCell = 1.f / grid.cell;
     metaball_detail::PowerLayerJob job;
     job.coordX = coord[0].data();
-    job.coordY = cy;
+    job.coordY = coord[1].data();
     job.rows = rows;
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
       if (weightIsPower) job.colorRows[3] = nullptr;
     }
     job.originX = grid.origin.x;
-    job.invCell = invCell;
-    job.nx = nx;
+    job.invCell = 1.f / grid.cell;
+    job.nx = grid.res[0];
+    for (int32_t v = 0; v < visits; ++v) {
+      const BallRows& visit = layerRows[slot][v];
+      const BallWindow& win = windows[visit.ball];
+      const MetaballPointInfo& ball = (*points)[visit.ball];
+      const float dz = coord[2][z] - ball.center.z;
+      job.dz2 = dz * dz;
+      job.cx = ball.center.x;
+      job.cy = ball.center.y;
+      job.radius = ball.radius;
+      job.density = ball.density;
+      job.color[0] = ball.baseColor.x;
+      job.color[1] = ball.baseColor.y;
+      job.color[2] = ball.baseColor.z;
+      job.y0 = visit.y0;
+      job.y1 = visit.y1;
+      job.x0 = win.lo[0];
+      job.x1 = win.hi[0];
+      job.clip = win.clip;
+      job.reach2 = win.reach2;
+      kernel->addBallToLayer(job);
+    }
+    if (colorLayers && weightIsPower) std::copy_n(power.data() + first, count, color[3].data() + first);
+    if (withSkin) ListBallsByRow(slot, visits);
+  }
+
+  // The rows each ball of layer z visits, in ball order, into layerRows[slot]; returns how many
+  // balls visit some row.
+  int32_t ListLayerVisits(int z, size_t slot) {
+    const int ny = grid.res[1];
+    const float invCell = 1.f / grid.cell;
+    Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     int32_t visits = 0;
-    if (withSkin) Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
     for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
       const int32_t p = layerBalls[k];
       const BallWindow& win = windows[p];
       const MetaballPointInfo& ball = (*points)[p];
-      const float dz = coord[2][z] - ball.center.z;
-      job.dz2 = dz * dz;
       int y0 = win.lo[1], y1 = win.hi[1];
       if (win.clip) {
         // Rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
-        const float restZ = win.reach2 - job.dz2;
+        const float dz = coord[2][z] - ball.center.z;
+        const float restZ = win.reach2 - dz * dz;
         if (!(restZ >= 0.f)) continue;
         const float half = std::sqrt(restZ);
         const float margin = metaball_detail::ReachMarginCells(ball.center.y, grid.origin.y, half, invCell);
@@ -154,42 +192,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
       }
       if (y0 > y1) continue;
-      if (withSkin) layerRows[slot][visits++] = {p, y0, y1};
-      for (int y = y0; y <= y1; ++y) {
-        if (done[y]) continue;
-        done[y] = 1;
-        float* row = layer + y * stride;
-        std::memset(row, 0, stride * sizeof(float));
-        rows[y] = row;
-        if (colorLayers) {
-          for (int c = 0; c < 4; ++c) {
-            float* crow = color[c].data() + (slot * ny + y) * stride;
-            if (c < 3 || !weightIsPower) std::memset(crow, 0, stride * sizeof(float));
-            colRows[c][y] = crow;
-          }
-        }
-      }
-      job.cx = ball.center.x;
-      job.cy = ball.center.y;
-      job.radius = ball.radius;
-      job.density = ball.density;
-      job.color[0] = ball.baseColor.x;
-      job.color[1] = ball.baseColor.y;
-      job.color[2] = ball.baseColor.z;
-      job.y0 = y0;
-      job.y1 = y1;
-      job.x0 = win.lo[0];
-      job.x1 = win.hi[0];
-      job.clip = win.clip;
-      job.reach2 = win.reach2;
-      kernel->addBallToLayer(job);
+      layerRows[slot][visits++] = {p, y0, y1};
     }
-    if (colorLayers && weightIsPower) {
-      for (int y = 0; y < ny; ++y) {
-        if (done[y]) std::memcpy(colRows[3][y], rows[y], stride * sizeof(float));
-      }
-    }
-    if (withSkin) ListBallsByRow(slot, visits);
+    return visits;
   }
 
   void ListBallsByRow(size_t slot, int32_t visits) {
@@ -305,7 +310,6 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   }
   const size_t ringFloats = kRing * static_cast<size_t>(ny) * stride;
   Grow(w.power, ringFloats);
-  Grow(w.touched, kRing * static_cast<size_t>(ny));
   Grow(w.powerRows, rows);
   w.sharedPower.assign(stride, 0.f);
   if (w.colorLayers) {

@@ -512,16 +512,17 @@ struct Extractor {
     }
     if (in.withSkin) {
       // An edge's far end is the next point in x or y on the same layer, or the same point on the
-      // next layer, whose records are in the other list.
+      // next layer, whose records are in the other list: a table by layer parity and axis, so no
+      // branch guesses the axis.
       const PointBoneWeight* layer[2] = {s.pointBone[0].data(), s.pointBone[1].data()};
-      const ptrdiff_t step[2] = {1, nx};
+      const PointBoneWeight* far[2][3] = {{layer[0] + 1, layer[0] + nx, layer[1]},
+                                          {layer[1] + 1, layer[1] + nx, layer[0]}};
       const PointBoneWeight* ends[2][kBatch];
       for (int i = 0; i < n; ++i) {
         const Edge& e = batchEdge[i];
         const ptrdiff_t at = e.x + static_cast<ptrdiff_t>(nx) * e.y;
-        const PointBoneWeight* here = layer[e.z & 1];
-        ends[0][i] = here + at;
-        ends[1][i] = e.axis == 2 ? layer[(e.z + 1) & 1] + at : here + at + step[e.axis & 1];
+        ends[0][i] = layer[e.z & 1] + at;
+        ends[1][i] = far[e.z & 1][e.axis] + at;
       }
       MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
     }
