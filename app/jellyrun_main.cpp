@@ -46,6 +46,7 @@ struct Options {
   GameOptions game;  // --seed, --show-fps
   std::string dataDir;
   std::string report;
+  bool noShapeFigures = false;
   std::string tuning;
   std::string logLevel;
   double at = 0.0;
@@ -89,7 +90,11 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", o.dataDir,
                  "persistent data folder (save file, analytics log); one game at a time may use a folder")
       ->check(engine::cli::NotBlank());
-  cli.add_option("--report", o.report, "write a JSON report of every ended level to this file");
+  auto* reportOption = cli.add_option("--report", o.report, "write a JSON report of every ended level to this file");
+  cli.add_flag("--no-shape-figures", o.noShapeFigures,
+               "with --report: leave out the blob's shape figures (measuring its mesh every frame takes about "
+               "half of a run without rendering)")
+      ->needs(reportOption);
   auto* shot =
       cli.add_option("--screenshot", o.app.screenshotPath, "save a PNG of the frame at game time --at, then stop");
   cli.add_option("--at", o.at, "game time of the screenshot in seconds")
@@ -183,8 +188,8 @@ int main(int argc, char** argv) {
   engine::AppRunner runner(scene, o.app);
   auto* report = scene.CreateObject("LevelReport")->AddComponent<LevelReport>();
   report->game = &game;
-  if (!o.report.empty()) {
-    // The blob's shape is measured only for a report: a mesh measure every frame costs time.
+  if (!o.report.empty() && !o.noShapeFigures) {
+    // The blob's shape is measured only for a report that wants it: a mesh measure every frame costs time.
     auto* meter = scene.CreateObject("BlobShapeMeter")->AddComponent<BlobShapeMeter>();
     meter->player = game.player;
     report->shapeMeter = meter;

@@ -56,15 +56,16 @@
   X(rampLevels, int, 30, Between(1, kHighestLevel), Read("the ramp (DifficultyForLevel)"))                   \
   /* the ramp's share at level n is ((n - 1) / (rampLevels - 1)) ^ rampCurve: below 1 it climbs */           \
   /* faster early on and adds less on top of an already hard game */                                         \
-  X(rampCurve, float, 0.6f, AboveUpTo(0.f, 4.f), Read("the ramp (DifficultyForLevel)"))                      \
+  X(rampCurve, float, 0.5f, AboveUpTo(0.f, 4.f), Read("the ramp (DifficultyForLevel)"))                      \
   X(forwardSpeedEnd, float, 12.f, Between(1.f, 40.f), Read("the ramp (DifficultyForLevel)"))                 \
   X(countGroupEnd, int, 14, Between(0, 20), Read("the ramp (DifficultyForLevel)"))                           \
-  /* scale of the steps between obstacle rows */                                                             \
-  X(enemySpacingStart, float, 1.f, Between(0.4f, 10.f), StartOf(&GenerateLevel::enemySpacing))               \
+  /* scale of the steps between obstacle rows: a beginner meets close rows at a low speed, and               \
+     later the speed carries the ramp, so the time from row to row still shrinks */                          \
+  X(enemySpacingStart, float, 0.55f, Between(0.4f, 10.f), StartOf(&GenerateLevel::enemySpacing))             \
   X(enemySpacingEnd, float, 0.65f, Between(0.4f, 10.f), Read("the ramp (DifficultyForLevel)"))               \
   /* a row of two or more when a draw from 0 to 10 exceeds it */                                             \
   X(pairThresholdStart, float, 5.f, Between(-1.f, 10.f), StartOf(&GenerateLevel::pairThreshold))             \
-  X(pairThresholdEnd, float, 2.f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))                \
+  X(pairThresholdEnd, float, 1.5f, Between(-1.f, 10.f), Read("the ramp (DifficultyForLevel)"))               \
   /* units between gates */                                                                                  \
   X(gateSpacingStart, float, 12.f, Between(2.f, 100.f), StartOf(&GenerateLevel::gateSpacing))                \
   X(gateSpacingEnd, float, 8.f, Between(2.f, 100.f), Read("the ramp (DifficultyForLevel)"))                  \
@@ -84,7 +85,7 @@
   /* Stars and coins of a level: the second star for losing at most starMaxLosses pieces, the   */           \
   /* third for starGateShare of the gates clean and starPickupShare of the pickups caught;      */           \
   /* coins for the win and for each star. */                                                                 \
-  X(starMaxLosses, int, 10, Between(0, 1000), Read("the level's score (BuildGameScene)"))                    \
+  X(starMaxLosses, int, 18, Between(0, 1000), Read("the level's score (BuildGameScene)"))                    \
   X(starGateShare, float, 0.75f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))              \
   X(starPickupShare, float, 0.4f, Between(0.f, 1.f), Read("the level's score (BuildGameScene)"))             \
   X(coinsPerWin, int, 10, Between(0, 10000), Read("the level's score (BuildGameScene)"))                     \

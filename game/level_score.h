@@ -10,7 +10,7 @@
 #include <string>
 
 struct ScoreRules {
-  int starMaxLosses = 10;
+  int starMaxLosses = 18;
   float starGateShare = 0.75f;
   float starPickupShare = 0.4f;
   int coinsPerWin = 10;

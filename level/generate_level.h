@@ -47,7 +47,7 @@ class GenerateLevel : public engine::Component {
   // A draw from 0 to 10 above pairThreshold: whether the next obstacle gets a neighbour.
   bool DrawPair() const;
   // Scales the steps between successive obstacle rows (the drawn steps themselves are the same).
-  float enemySpacing = 1.f;
+  float enemySpacing = 0.55f;
   // Distance between successive gates on a downhill stretch.
   float gateSpacing = 12.f;
 

@@ -21,7 +21,10 @@ struct BallLanes {
         color{_mm256_set1_ps(j.color[0]), _mm256_set1_ps(j.color[1]), _mm256_set1_ps(j.color[2])} {}
 };
 
-// Power of eight points from x (coordinates px); lanes from `end` on give +0.
+// Power of eight points from x (coordinates px); lanes from `end` on give +0. kSigned as for
+// AddBall8 below: without it d is never a NaN (a finite radius above zero), so d <= 1 alone picks
+// the lanes with power, and where (1 - d)^2 is 0 the product with the density is +-0 as well.
+template <bool kSigned>
 inline __m256 Power8(const BallLanes& b, __m256 px, __m256 dy2, int x, __m256i end) {
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256i idx = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -31,6 +34,8 @@ inline __m256 Power8(const BallLanes& b, __m256 px, __m256 dy2, int x, __m256i e
   const __m256 d = _mm256_div_ps(_mm256_sqrt_ps(q), b.radius);
   const __m256 om = _mm256_sub_ps(one, d);
   const __m256 s = _mm256_mul_ps(om, om);
+  if (!kSigned)
+    return _mm256_and_ps(_mm256_and_ps(live, _mm256_cmp_ps(d, one, _CMP_LE_OQ)), _mm256_mul_ps(s, b.density));
   const __m256 keep =
       _mm256_and_ps(live, _mm256_andnot_ps(_mm256_cmp_ps(d, one, _CMP_GT_OQ), _mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
   return _mm256_and_ps(keep, _mm256_mul_ps(s, b.density));
@@ -73,7 +78,12 @@ __attribute__((always_inline)) inline void RowSpans8(const PowerLayerJob& j, int
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(x1), hi);
 }
 
-template <bool kColor, bool kWeight>
+// kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
+// channel takes c x power only where the power is positive. Otherwise (a finite radius above zero,
+// a finite density >= 0, finite colours) the power is +0, -0 or positive, c x power is +-0 where
+// it is not positive, and adding +-0 leaves a sum (never -0: it starts at +0) as it is, so the
+// mask can go.
+template <bool kColor, bool kWeight, bool kSigned>
 void AddBall8(const PowerLayerJob& j) {
   const BallLanes b(j);
   const float* coordX = j.coordX;
@@ -93,15 +103,17 @@ void AddBall8(const PowerLayerJob& j) {
       float* blue = kColor ? j.colorRows[2][y] : nullptr;
       float* weight = kWeight ? j.colorRows[3][y] : nullptr;
       for (int x = x0; x <= x1; x += 8) {
-        const __m256 pw = Power8(b, _mm256_loadu_ps(coordX + x), dy2, x, end);
+        const __m256 pw = Power8<kSigned>(b, _mm256_loadu_ps(coordX + x), dy2, x, end);
         AddTo(p + x, pw);
         if (kColor) {
           // Colours take only positive power; adding +0 elsewhere leaves a sum unchanged.
-          const __m256 pos = _mm256_cmp_ps(pw, _mm256_setzero_ps(), _CMP_GT_OQ);
-          AddTo(red + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[0], pw)));
-          AddTo(green + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[1], pw)));
-          AddTo(blue + x, _mm256_and_ps(pos, _mm256_mul_ps(b.color[2], pw)));
-          if (kWeight) AddTo(weight + x, _mm256_and_ps(pos, pw));
+          const __m256 pos = kSigned ? _mm256_cmp_ps(pw, _mm256_setzero_ps(), _CMP_GT_OQ) : _mm256_setzero_ps();
+          const __m256 cr = _mm256_mul_ps(b.color[0], pw), cg = _mm256_mul_ps(b.color[1], pw),
+                       cb = _mm256_mul_ps(b.color[2], pw);
+          AddTo(red + x, kSigned ? _mm256_and_ps(pos, cr) : cr);
+          AddTo(green + x, kSigned ? _mm256_and_ps(pos, cg) : cg);
+          AddTo(blue + x, kSigned ? _mm256_and_ps(pos, cb) : cb);
+          if (kWeight) AddTo(weight + x, kSigned ? _mm256_and_ps(pos, pw) : pw);
         }
       }
     }
@@ -109,12 +121,25 @@ void AddBall8(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
+  const bool plain = j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f &&
+                     __builtin_isfinite(j.density) && __builtin_isfinite(j.color[0]) &&
+                     __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
   if (!j.colorRows[0]) {
-    AddBall8<false, false>(j);
+    if (plain) {
+      AddBall8<false, false, false>(j);
+    } else {
+      AddBall8<false, false, true>(j);
+    }
   } else if (j.colorRows[3]) {
-    AddBall8<true, true>(j);
+    if (plain) {
+      AddBall8<true, true, false>(j);
+    } else {
+      AddBall8<true, true, true>(j);
+    }
+  } else if (plain) {
+    AddBall8<true, false, false>(j);
   } else {
-    AddBall8<true, false>(j);
+    AddBall8<true, false, true>(j);
   }
 }
 

@@ -115,6 +115,13 @@ TEST_F(JellyrunCli, NoRenderPlaysTheSameLevelWithoutAnyGl) {
   EXPECT_GT(shape["lowestCompactness"].get<double>(), 0.8) << shape.dump(2);
   EXPECT_EQ(report, ReadJson(Path("drawn.json")));
   EXPECT_TRUE(fs::exists(Path("b") + "/Save/Save.save"));
+  // Without the shape figures the level plays the same; only they are left out.
+  const RunResult lean =
+      RunJellyrun("--no-render --no-shape-figures " + common + Path("c") + " --report " + Path("lean.json"));
+  ASSERT_TRUE(Exited(lean, 0));
+  nlohmann::json withoutShape = report;
+  withoutShape["levels"][0].erase("blobShape");
+  EXPECT_EQ(ReadJson(Path("lean.json")), withoutShape);
 }
 
 // The player models start where --level puts them: the human model plays the level to its
@@ -171,6 +178,7 @@ TEST_F(JellyrunCli, BadCommandLinesAndTuningFilesAreRefusedWithUsageExit) {
       {"--headless --at 2", "screenshot"},
       {"--headless --no-render --screenshot " + Path("x.png") + " --at 1", "--no-render"},
       {"--no-render --frames 3", "--headless"},
+      {"--headless --no-shape-figures --frames 3", "--report"},
       {"--headless --autoplay robot", "robot"},
       {"--headless --level 0", "level"},
       {"--headless --tuning " + Path("missing.json"), "missing.json"},

@@ -66,8 +66,10 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       j.dz2 = dz * dz;
       // Some balls carve, some have no radius, some reach past the row ends.
       j.radius = rng() % 8 == 0 ? 0.f : 0.05f + unit(rng) * 0.5f * nx * cell;
-      j.density = rng() % 4 == 0 ? -unit(rng) : 0.2f + unit(rng);
-      for (float& c : j.color) c = unit(rng);
+      // Some carve, some have a density of zero (of either sign), some a negative colour channel.
+      const unsigned kind = rng() % 12;
+      j.density = kind < 3 ? -unit(rng) : kind == 3 ? 0.f : kind == 4 ? -0.f : 0.2f + unit(rng);
+      for (float& c : j.color) c = rng() % 6 == 0 ? -unit(rng) : unit(rng);
       j.y0 = static_cast<int>(rng() % ny);
       j.y1 = j.y0 + static_cast<int>(rng() % (ny - j.y0));
       j.x0 = static_cast<int>(rng() % nx);
