@@ -12,12 +12,12 @@ using namespace engine;
 
 namespace {
 
-struct Marker : Component {};
-struct OtherMarker : Component {};
+struct LookupA : Component {};
+struct LookupB : Component {};
 
 // Records the hooks it gets, for the order checks.
-struct Hooked : Component {
-  explicit Hooked(std::string n, std::vector<std::string>& log) : name(std::move(n)), log_(log) {}
+struct HookLogger : Component {
+  explicit HookLogger(std::string n, std::vector<std::string>& log) : name(std::move(n)), log_(log) {}
   void Start() override { log_.push_back(name + ".Start"); }
   void Update() override { log_.push_back(name + ".Update"); }
   void OnDestroy() override { log_.push_back(name + ".Destroy"); }
@@ -28,13 +28,13 @@ struct Hooked : Component {
 };
 
 // The world matrix made from the local values of every transform up the chain.
-Mat4 WorldFromScratch(const Transform& t) {
+Mat4 WorldFromLocals(const Transform& t) {
   Mat4 m = glm::translate(Mat4(1.f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation());
   m = glm::scale(m, t.LocalScale());
-  return t.Parent() ? WorldFromScratch(*t.Parent()) * m : m;
+  return t.Parent() ? WorldFromLocals(*t.Parent()) * m : m;
 }
 
-void ExpectSameMatrix(const Mat4& a, const Mat4& b, const std::string& step) {
+void ExpectSameWorld(const Mat4& a, const Mat4& b, const std::string& step) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << step << " [" << c << "][" << r << "]";
 }
@@ -87,9 +87,9 @@ TEST(Caches, WorldPlacementFollowsEveryMoveOfTheTransformOrAnAncestor) {
     // Asked before the move, so the answers after it would come from stale caches.
     (void)t.Position(), (void)t.Rotation(), (void)t.WorldToLocalMatrix();
     move();
-    const Mat4 world = WorldFromScratch(t);
-    ExpectSameMatrix(t.LocalToWorldMatrix(), world, step);
-    ExpectSameMatrix(t.WorldToLocalMatrix(), glm::inverse(world), step);
+    const Mat4 world = WorldFromLocals(t);
+    ExpectSameWorld(t.LocalToWorldMatrix(), world, step);
+    ExpectSameWorld(t.WorldToLocalMatrix(), glm::inverse(world), step);
     const Vec3 position = t.Position();
     EXPECT_NEAR(glm::length(position - Vec3(world[3])), 0.f, 1e-4f) << step;
     const Vec3 forward = t.Rotation() * kForward;
@@ -101,13 +101,13 @@ TEST(Caches, ComponentLookupAndActivityFollowChanges) {
   Scene scene;
   auto* parent = scene.CreateObject("parent");
   auto* child = scene.CreateObject("child", &parent->transform());
-  EXPECT_EQ(child->GetComponent<Marker>(), nullptr);
-  auto* marker = child->AddComponent<Marker>();
-  EXPECT_EQ(child->GetComponent<Marker>(), marker);
+  EXPECT_EQ(child->GetComponent<LookupA>(), nullptr);
+  auto* marker = child->AddComponent<LookupA>();
+  EXPECT_EQ(child->GetComponent<LookupA>(), marker);
   EXPECT_EQ(child->GetComponent<Component>(), marker);
-  EXPECT_EQ(child->GetComponent<OtherMarker>(), nullptr);
-  auto* other = child->AddComponent<OtherMarker>();
-  EXPECT_EQ(child->GetComponent<OtherMarker>(), other);
+  EXPECT_EQ(child->GetComponent<LookupB>(), nullptr);
+  auto* other = child->AddComponent<LookupB>();
+  EXPECT_EQ(child->GetComponent<LookupB>(), other);
   EXPECT_EQ(child->GetComponent<Component>(), marker);
 
   auto* off = scene.CreateObject("off");
@@ -129,13 +129,13 @@ TEST(Caches, HooksKeepTheirOrderAcrossLateComponentsAndRemovals) {
   std::vector<GameObject*> crowd;
   for (int i = 0; i < 5; ++i) {
     crowd.push_back(scene.CreateObject("o" + std::to_string(i)));
-    crowd.back()->AddComponent<Hooked>("h" + std::to_string(i), log);
+    crowd.back()->AddComponent<HookLogger>("h" + std::to_string(i), log);
   }
   scene.Step(0.02f);
   // A component added later to an object that has started ones gets Start, then Update, in the
   // next frame; objects destroyed together skip their hooks at once, are removed at the frame's
   // end, and leave the rest running in their order.
-  crowd[1]->AddComponent<Hooked>("late", log);
+  crowd[1]->AddComponent<HookLogger>("late", log);
   scene.Destroy(crowd[0]);
   scene.Destroy(crowd[3]);
   log.clear();
