@@ -7,7 +7,10 @@
 //
 // Several builds can be measured in one run, each as LABEL=SITE_DIR (a plain SITE_DIR is
 // labelled by its folder), taking turns run by run so that they share the machine's state:
-//   node web/bench_page.mjs [LABEL=]SITE_DIR... [--runs N] [--seconds S] [--dpr D]
+//   node web/bench_page.mjs [LABEL=]SITE_DIR... [--runs N] [--seconds S] [--dpr D] [--fixed-step]
+// With --fixed-step every frame is 1/60 s of game time, as on a phone that keeps up 60 frames a
+// second: the software WebGL's long frames then add no physics steps to a frame's own time (the
+// game catches up on time owed with more steps), so the figure is a 60 fps frame's.
 import { readFileSync } from "node:fs";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -25,6 +28,7 @@ const option = (name, fallback) => {
 const runs = option("--runs", 2);
 const seconds = option("--seconds", 6);
 const dpr = option("--dpr", 3);
+const fixedStep = argv.includes("--fixed-step");
 const values = new Set(optionNames.map((n) => argv.indexOf(n) + 1).filter((i) => i > 0));
 const siteArgs = argv.filter((a, i) => !a.startsWith("--") && !values.has(i));
 if (siteArgs.length === 0) siteArgs.push(join(here, "..", "build-web", "site"));
@@ -83,7 +87,7 @@ async function measure(site, server) {
     };
     requestAnimationFrame(watch);
   });
-  await page.goto(`${server.url}?seed=3`, { waitUntil: "load" });
+  await page.goto(`${server.url}?seed=3${fixedStep ? "&fixed-step" : ""}`, { waitUntil: "load" });
   const firstFrame = await waitInPage(page, () => window.jellyrunFirstFrameAt, 60000);
   await sleep(1000);
   const backing = await page.evaluate(() => {
@@ -119,7 +123,8 @@ for (let run = 0; run < runs; ++run) {
 
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : "-").padStart(6);
 const f2 = (v) => (Number.isFinite(v) ? v.toFixed(2) : "-").padStart(6);
-console.log(`\nphone 390x844 CSS pixels at ${dpr} device pixels each; ${runs} run(s) of ${seconds} s per stretch`);
+console.log(`\nphone 390x844 CSS pixels at ${dpr} device pixels each; ${runs} run(s) of ${seconds} s per stretch` +
+  (fixedStep ? "; every frame 1/60 s of game time" : ""));
 console.log("per frame while playing:       GL calls      draws    read-backs   own ms (median p95)      " +
   "own ms at 4x slower CPU   interval ms (median p95)  at 4x         backing    first frame ms");
 for (const site of sites) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include <stb/stb_image_write.h>
 
@@ -43,6 +44,7 @@ struct GpuMesh {
   size_t vboBytes = 0, iboBytes = 0;  // storage allocated in each buffer
   GLsizei indexCount = 0;
   GLenum mode = GL_TRIANGLES;
+  uint64_t spareSince = 0;  // the frame it became a spare (0: in use)
 };
 
 GLenum DrawMode(MeshTopology t) {
@@ -147,6 +149,47 @@ SurfaceLook LookOf(const Material& mat, const Color& fogFallback) {
   return look;
 }
 
+// The looks of the materials drawn lately, so that a material that stays the same is not read
+// property by property (by name) every frame. An entry holds while the material at that address
+// has the same properties version, main colour and shader, and the fog fallback is the same.
+class LookCache {
+ public:
+  SurfaceLook Of(const Material& mat, const Color& fogFallback) {
+    Entry& e = entries_[&mat];
+    e.frame = frame_;
+    if (!e.filled || e.version != mat.PropertiesVersion() || !(e.color == mat.color) ||
+        !(e.fogFallback == fogFallback) || e.shader != mat.shader) {
+      e.look = LookOf(mat, fogFallback);
+      e.version = mat.PropertiesVersion();
+      e.color = mat.color;
+      e.fogFallback = fogFallback;
+      e.shader = mat.shader;
+      e.filled = true;
+    }
+    SurfaceLook look = e.look;
+    look.shader = &mat.shader;
+    return look;
+  }
+  // Once per frame: entries not used for a while go.
+  void EndFrame() {
+    if (++frame_ % 300 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = frame_ - it->second.frame > 300 ? entries_.erase(it) : std::next(it);
+  }
+
+ private:
+  struct Entry {
+    SurfaceLook look;
+    uint64_t version = 0;
+    Color color, fogFallback;
+    std::string shader;
+    uint64_t frame = 0;
+    bool filled = false;
+  };
+  std::unordered_map<const Material*, Entry> entries_;
+  uint64_t frame_ = 0;
+};
+
 // The "Frame" uniform block (std140): what every mesh shader shares in a frame.
 struct FrameBlock {
   Mat4 viewProjection;
@@ -177,6 +220,7 @@ struct Renderer::Impl {
   // The frame's draw lists, kept so that their storage is reused from frame to frame.
   std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
   StaticBatches batches;
+  LookCache looks;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -309,10 +353,24 @@ struct Renderer::Impl {
     }
   }
 
-  // After a frame's draws: the spares no new mesh took are freed.
+  // After a frame's draws: a few spares no new mesh took are kept for a second (a mesh drawn
+  // merged in one frame and alone in the next would otherwise make and free GL objects again and
+  // again); older ones, and any past that few, are freed.
+  static constexpr size_t kKeptSpares = 16;
+  static constexpr uint64_t kSpareFrames = 60;
+  uint64_t frame = 0;
   void FreeSpares() {
-    for (GpuMesh& g : spare) FreeMesh(g);
-    spare.clear();
+    ++frame;
+    for (GpuMesh& g : spare)
+      if (g.spareSince == 0) g.spareSince = frame;
+    auto old = [this](const GpuMesh& g) { return frame - g.spareSince >= kSpareFrames; };
+    for (GpuMesh& g : spare)
+      if (old(g)) FreeMesh(g);
+    spare.erase(std::remove_if(spare.begin(), spare.end(), [](const GpuMesh& g) { return g.vao == 0; }), spare.end());
+    while (spare.size() > kKeptSpares) {
+      FreeMesh(spare.front());
+      spare.erase(spare.begin());
+    }
   }
 
   // GL objects for a mesh drawn for the first time: the spare its holder left, else any spare,
@@ -322,6 +380,7 @@ struct Renderer::Impl {
     if (mine == spare.end() && !spare.empty()) mine = spare.end() - 1;
     if (mine != spare.end()) {
       GpuMesh g = *mine;
+      g.spareSince = 0;
       spare.erase(mine);
       return g;
     }
@@ -582,11 +641,13 @@ void Renderer::OnDraw(Scene& scene) {
       d.mesh = mf->mesh;
       d.model = object->transform().LocalToWorldMatrix();
       d.depth = (view * d.model[3]).z;
-      d.look = LookOf(mr->material(), cam->skyBottomColor);
+      d.look = r.looks.Of(mr->material(), cam->skyBottomColor);
       (d.look.color.a < 0.999f ? transparent : opaque).push_back(std::move(d));
     }
+    r.looks.EndFrame();
     // Objects that stay as they are draw merged, a few calls for the whole level.
     r.batches.Take(opaque, merged);
+    r.batches.TakeMoving(opaque, merged);
     // See-through surfaces last, far to near, over the finished opaque image.
     std::sort(transparent.begin(), transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });

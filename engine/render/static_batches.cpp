@@ -133,6 +133,42 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   RemoveBatched(draws, batched);
 }
 
+void StaticBatches::TakeMoving(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged) {
+  std::vector<std::vector<const DrawItem*>> groups;
+  for (const DrawItem& d : draws) {
+    if (d.mesh->topology != MeshTopology::Triangles || d.mesh->vertices.size() > maxMovingVertices) continue;
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const auto& group) { return SameBatch(group.front()->look, d.look); });
+    if (g == groups.end())
+      groups.push_back({&d});
+    else
+      g->push_back(&d);
+  }
+  std::vector<const void*> batched;
+  size_t used = 0;
+  for (const auto& group : groups) {
+    if (group.size() < 2) continue;
+    if (used == moving_.size()) moving_.push_back(std::make_unique<Batch>());
+    Batch& batch = *moving_[used++];
+    if (!batch.mesh) batch.mesh = std::make_shared<Mesh>();
+    SurfaceLook look = group.front()->look;
+    look.fogBandInUv = BandInUv(look);
+    Merge(group, look.fogBandInUv, *batch.mesh);
+    batch.shader = look.shader ? *look.shader : std::string();
+    batch.look = look;
+    batch.look.shader = &batch.shader;
+    batch.look.color = Vec4(1.f);
+    DrawItem out;
+    out.source = &batch;
+    out.mesh = batch.mesh;
+    out.look = batch.look;
+    merged.push_back(std::move(out));
+    for (const DrawItem* d : group) batched.push_back(d->source);
+  }
+  std::sort(batched.begin(), batched.end());
+  RemoveBatched(draws, batched);
+}
+
 // What was merged leaves the list of single draws (`batched`: sorted sources).
 void StaticBatches::RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched) {
   draws.erase(

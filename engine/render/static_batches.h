@@ -56,6 +56,12 @@ class StaticBatches {
   // back merged in `merged` (identity model, white main colour); the rest stay
   // in `draws` in their order.
   void Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged);
+  // Then the objects that are not settled (they move or change every frame) and have small
+  // meshes: per look, merged anew every frame into a mesh kept from frame to frame, so that a
+  // dozen spinning pickups cost one draw, not twelve. They leave `draws` as Take's do.
+  void TakeMoving(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged);
+  // The most vertices an object may have for TakeMoving to merge it.
+  size_t maxMovingVertices = 600;
   // Batches kept, those drawn this frame and those kept a while for their look to come back.
   size_t BatchCount() const { return batches_.size(); }
 
@@ -89,6 +95,8 @@ class StaticBatches {
 
   std::unordered_map<const void*, Seen> seen_;
   std::vector<std::unique_ptr<Batch>> batches_;
+  // TakeMoving's meshes, one per group of a frame, reused in order (and with them their GL buffers).
+  std::vector<std::unique_ptr<Batch>> moving_;
   // The last frame's settled objects and what became of them, for a frame that changes nothing.
   std::vector<Member> lastSettled_, settledScratch_;
   std::vector<Batch*> lastMerged_;

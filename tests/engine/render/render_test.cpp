@@ -85,6 +85,26 @@ TEST_F(GlTest, MaterialInstanceChangeAffectsOneRendererOnly) {
   EXPECT_EQ(right->GetComponent<engine::MeshRenderer>()->material().color, kRed);
 }
 
+// Whatever changes a material between frames shows in the next one: a property, its main colour
+// set directly, another shader, or another material put in its place.
+TEST_F(GlTest, MaterialChangesBetweenFramesShowInTheNextFrame) {
+  engine::GameObject* box = AddBox({0.f, 0.f, 3.f}, kRed);
+  engine::MeshRenderer* mr = box->GetComponent<engine::MeshRenderer>();
+  const engine::Color blue{0.1f, 0.2f, 0.95f, 1.f}, green{0.1f, 0.85f, 0.2f, 1.f};
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(kRed)), 2);
+  mr->material().color = green;
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(green)), 2);
+  mr->material().SetColor("_Color", blue);
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(blue)), 2);
+  engine::Material other("unlit");
+  other.color = kRed;
+  mr->materials[0] = other;
+  EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(kRed)), 2);
+  mr->material().shader = "lit";
+  const Rgb lit = Pixel(Draw(), 45, 80);
+  EXPECT_GT(Distance(lit, ToRgb(kRed)), 2) << "lit shades the colour; unlit does not";
+}
+
 TEST_F(GlTest, DisabledOrInactiveRenderersDrawNothing) {
   engine::GameObject* box = AddBox({0.f, 0.f, 3.f}, kRed);
   box->GetComponent<engine::MeshRenderer>()->enabled = false;
@@ -194,8 +214,8 @@ TEST_F(GlTest, ReplacedMeshesGiveTheirBuffersBack) {
   }
   EXPECT_LE(renderer->LiveBufferCount(), 4u);
   scene->Destroy(box);
-  Draw();
-  Draw();
+  // Spare buffers are kept a second for a mesh that may come back, then freed.
+  for (int frame = 0; frame < 62; ++frame) Draw();
   EXPECT_EQ(renderer->LiveBufferCount(), 0u);
 }
 

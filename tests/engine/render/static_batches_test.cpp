@@ -142,6 +142,35 @@ TEST(StaticBatches, AnObjectLongTheSameStaysMergedThroughOneChangeButNotThroughC
   EXPECT_TRUE(f.single.empty());
 }
 
+TEST(StaticBatches, MovingSmallObjectsOfOneLookAreMergedEveryFrameIntoAKeptMesh) {
+  Frames f;
+  f.batches.maxMovingVertices = 100;
+  auto box = MakeBox({1.f, 1.f, 1.f});
+  auto big = MakeSphere(1.f, 24, 16);
+  ASSERT_GT(big->vertices.size(), 100u);
+  for (int i = 0; i < 3; ++i) f.Add(box, {i * 3.f, 0.f, 0.f}, f.lit, {0.f, 0.f, 1.f, 1.f});
+  f.Add(box, {0.f, 5.f, 0.f}, f.road);  // a look of its own: drawn alone
+  f.Add(big, {0.f, -5.f, 0.f}, f.lit);  // too big to merge every frame
+  const Mesh* kept = nullptr;
+  for (int frame = 0; frame < 3; ++frame) {
+    for (size_t i = 0; i < 3; ++i) f.objects[i].model = glm::translate(Mat4(1.f), Vec3(i * 3.f, frame * 1.f, 0.f));
+    f.single = f.objects;
+    f.merged.clear();
+    f.batches.Take(f.single, f.merged);
+    ASSERT_TRUE(f.merged.empty()) << "nothing has settled";
+    f.batches.TakeMoving(f.single, f.merged);
+    ASSERT_EQ(f.merged.size(), 1u);
+    ASSERT_EQ(f.single.size(), 2u);
+    const Mesh& m = *f.merged[0].mesh;
+    ASSERT_EQ(m.vertices.size(), 3 * box->vertices.size());
+    EXPECT_EQ(m.vertices[box->vertices.size()], box->vertices[0] + Vec3(3.f, frame * 1.f, 0.f)) << "where it is now";
+    EXPECT_EQ(m.colors[0].b, 1.f);
+    EXPECT_EQ(m.colors[0].r, 0.f);
+    if (kept) EXPECT_EQ(&m, kept) << "the same mesh every frame";
+    kept = &m;
+  }
+}
+
 TEST(StaticBatches, MirroredObjectsAreTurnedAroundAndOnlyTrianglesInsideTheirMeshAreKept) {
   Frames f;
   f.batches.framesToSettle = 0;

@@ -56,7 +56,8 @@ TEST(PointRecords, EveryWidthGivesTheSumsOfTheBallsInOrder) {
     // The lists have room for whole groups of eight.
     xs.resize((xs.size() + 7) & ~size_t{7});
     px.resize(xs.size());
-    std::vector<RecordBall> balls(1 + rng() % 12);
+    // Every fourth row has more balls than the wide kernels take in one run.
+    std::vector<RecordBall> balls(1 + rng() % (round % 4 == 0 ? 90 : 12));
     for (RecordBall& b : balls) {
       b.cx = (unit(rng) - 0.5f) * nx * cell;
       b.cy = unit(rng) - 0.5f;
