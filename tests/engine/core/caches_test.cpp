@@ -124,8 +124,8 @@ TEST(Caches, ComponentLookupAndActivityFollowChanges) {
 }
 
 TEST(Caches, HooksKeepTheirOrderAcrossLateComponentsAndRemovals) {
+  std::vector<std::string> log;  // before the scene, whose end still logs the last removals
   Scene scene;
-  std::vector<std::string> log;
   std::vector<GameObject*> crowd;
   for (int i = 0; i < 5; ++i) {
     crowd.push_back(scene.CreateObject("o" + std::to_string(i)));
