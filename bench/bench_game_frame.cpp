@@ -4,12 +4,17 @@
 // starts, gates, pickups and level ends all come by; the counters give the median and the
 // slowest frame of the repetition. BM_GameLevel plays one whole level from its first frame
 // through the result panel and the transition into the next level's first second, and gives
-// the 99th percentile and the worst frame: the hitches a player sees as stutter.
+// the 99th percentile and the worst frame: the hitches a player sees as stutter. With
+// JELLYRUN_FRAME_LOG set to a file name, BM_GameLevel writes one line per frame there: the
+// repetition, the frame, its time in ms, the level and whether it was being played, so the slow
+// frames can be told apart by what happened in them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/scene/autopilot.h"
@@ -80,6 +85,10 @@ void BM_GameFrame(benchmark::State& state) {
 void BM_GameLevel(benchmark::State& state) {
   static Game g;
   std::vector<double> frameMs;
+  const char* logPath = std::getenv("JELLYRUN_FRAME_LOG");
+  std::ofstream log;
+  if (logPath) log.open(logPath);
+  int repetition = 0;
   for (auto _ : state) {
     const GameLogic& logic = *g.game.gameLogic;
     bool ended = false;  // the level has ended (a result panel), a new one is on its way
@@ -91,9 +100,13 @@ void BM_GameLevel(benchmark::State& state) {
         return;
       }
       frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (log.is_open())
+        log << repetition << ' ' << frame << ' ' << frameMs.back() << ' ' << logic.Level() << ' ' << logic.isGame
+            << '\n';
       ended = ended || (!logic.isGame && frame > 0);
       if (after >= 0 || (ended && logic.isGame)) ++after;
     }
+    ++repetition;
   }
   if (frameMs.empty()) return;
   state.counters["frames"] = static_cast<double>(frameMs.size());

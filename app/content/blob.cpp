@@ -62,13 +62,15 @@ std::vector<Vec3> SlotPlaces(const SlotSetLayout& layout) {
 
 namespace {
 
-Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, bool pickup) {
+// `ball` is the template's one sphere, shared by every piece it makes.
+Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, bool pickup,
+                  const std::shared_ptr<engine::Mesh>& ball) {
   engine::GameObject* go = scene.CreateObject(pickup ? "Pickup" : "Piece");
   auto* jelly = go->AddComponent<Jelly>();
   jelly->jellyGo = go;
   jelly->jellyT = &go->transform();
   const Color color = pickup ? Color{0.55f, 0.95f, 0.60f, 1.f} : PieceColor(static_cast<int>(scene.Objects().size()));
-  jelly->jellyMr = AttachVisual(go, engine::MakeSphere(pickup ? 0.5f : 0.3f, 20, 14), "jelly", color);
+  jelly->jellyMr = AttachVisual(go, ball, "jelly", color);
   jelly->jellyMr->enabled = pickup;
   // A piece knocked off the blob, or a pickup the blob went past, stays behind and the camera
   // comes up to it: it is gone before it is near.
@@ -137,11 +139,15 @@ std::vector<Slot*> BuildSlotSet(Scene& scene, Transform* parent, const std::stri
 }  // namespace
 
 engine::Template<Jelly> MakePieceTemplate(const Tuning& tuning, Transform* deadParent) {
-  return [tuning, deadParent](Scene& scene) { return BuildPiece(scene, tuning, deadParent, false); };
+  const auto ball = engine::MakeSphere(0.3f, 20, 14);
+  return [tuning, deadParent, ball](Scene& scene) { return BuildPiece(scene, tuning, deadParent, false, ball); };
 }
 
 engine::Template<JellyBase> MakePickupTemplate(const Tuning& tuning, Transform* deadParent) {
-  return [tuning, deadParent](Scene& scene) -> JellyBase* { return BuildPiece(scene, tuning, deadParent, true); };
+  const auto ball = engine::MakeSphere(0.5f, 20, 14);
+  return [tuning, deadParent, ball](Scene& scene) -> JellyBase* {
+    return BuildPiece(scene, tuning, deadParent, true, ball);
+  };
 }
 
 Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {

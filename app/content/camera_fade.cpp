@@ -121,12 +121,13 @@ void CameraFade::LateUpdate() {
       FadeNearCamera::Faded& f = marker->faded[i];
       engine::Material& m = f.renderer->material();
       engine::Color c = m.MainColor();
+      const float alpha = c.a;
       // A colour changed since the last frame is the object's own doing (an effect playing).
-      if (std::fabs(c.a - f.shownAlpha) > 1e-6f) f.ownAlpha = c.a;
+      if (std::fabs(alpha - f.shownAlpha) > 1e-6f) f.ownAlpha = alpha;
       float seen = clear[i] ? 1.f : Visibility(*f.renderer, eye, near, far);
       if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
       c.a = f.ownAlpha * seen;
-      if (c.a != m.MainColor().a) m.SetColor("_Color", c);
+      if (c.a != alpha) m.SetColor("_Color", c);
       f.shownAlpha = c.a;
     }
   }

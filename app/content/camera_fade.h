@@ -13,10 +13,11 @@ class MeshRenderer;
 namespace content {
 
 // Marks an object whose renderers (its own and its children's) fade near the camera.
-class FadeNearCamera : public engine::Component {
+class FadeNearCamera final : public engine::Component {
  public:
   FadeNearCamera();
   ~FadeNearCamera() override;
+  bool HasFrameHooks() const override { return false; }
   // Every marker alive, of every scene, so the camera need not search its scene's objects.
   static const std::vector<FadeNearCamera*>& All();
 

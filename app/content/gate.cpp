@@ -31,9 +31,15 @@ namespace {
 const Color kFrame{0.62f, 0.42f, 0.98f, 1.f};
 const Color kFrameTop{1.f, 0.80f, 0.30f, 1.f};
 
+// The boxes every gate is made of, built once for all the gates of a template.
+struct GateMeshes {
+  std::shared_ptr<engine::Mesh> unit = engine::MakeBox();
+  std::shared_ptr<engine::Mesh> preview = engine::MakeBox({1.f, 1.f, 1.f});
+  std::shared_ptr<engine::Mesh> bar = engine::MakeBox({0.62f, 0.12f, 0.04f});
+};
+
 Transform* AddFramePart(Scene& scene, EnemyFrame* gate, Transform* parent, const std::string& name, const Color& color,
-                        bool solid) {
-  auto unit = engine::MakeBox();
+                        bool solid, const std::shared_ptr<engine::Mesh>& unit) {
   engine::MeshRenderer* mr = AddVisual(scene, parent, name, unit, kRoadShader, color);
   gate->enemyMr.push_back(mr);
   if (solid) {
@@ -44,7 +50,7 @@ Transform* AddFramePart(Scene& scene, EnemyFrame* gate, Transform* parent, const
   return &mr->transform();
 }
 
-EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
+EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning, const GateMeshes& meshes) {
   engine::GameObject* root = scene.CreateObject("Gate");
   root->tag = "EnemyFrame";
   auto* gate = root->AddComponent<EnemyFrame>();
@@ -68,15 +74,17 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   exitBox->isTrigger = true;
   exitBox->size = {6.f, 5.f, 0.4f};
 
-  gate->lCube = AddFramePart(scene, gate, &root->transform(), "Left", kFrame, true);
-  gate->RCube = AddFramePart(scene, gate, &root->transform(), "Right", kFrame, true);
-  gate->TCube = AddFramePart(scene, gate, &root->transform(), "Top", kFrameTop, true);
+  gate->lCube = AddFramePart(scene, gate, &root->transform(), "Left", kFrame, true, meshes.unit);
+  gate->RCube = AddFramePart(scene, gate, &root->transform(), "Right", kFrame, true, meshes.unit);
+  gate->TCube = AddFramePart(scene, gate, &root->transform(), "Top", kFrameTop, true, meshes.unit);
 
   engine::GameObject* effect = scene.CreateObject("Effect", &root->transform());
   gate->parentCube2 = &effect->transform();
-  gate->lCube2 = AddFramePart(scene, gate, &effect->transform(), "Left2", Color{1.f, 1.f, 1.f, 1.f}, false);
-  gate->RCube2 = AddFramePart(scene, gate, &effect->transform(), "Right2", Color{1.f, 1.f, 1.f, 1.f}, false);
-  gate->TCube2 = AddFramePart(scene, gate, &effect->transform(), "Top2", Color{1.f, 1.f, 1.f, 1.f}, false);
+  gate->lCube2 =
+      AddFramePart(scene, gate, &effect->transform(), "Left2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
+  gate->RCube2 =
+      AddFramePart(scene, gate, &effect->transform(), "Right2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
+  gate->TCube2 = AddFramePart(scene, gate, &effect->transform(), "Top2", Color{1.f, 1.f, 1.f, 1.f}, false, meshes.unit);
   for (Transform* t : {gate->lCube2, gate->RCube2, gate->TCube2}) t->gameObject().SetActive(false);
   // The frame and its preview fade as the camera comes through the gate; the pass effect, which
   // grows towards the camera, from farther off.
@@ -90,8 +98,8 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
 
   // The preview box stands in the opening; its pivot at mid height, like the blob's shape.
   engine::GameObject* preview = scene.CreateObject("PreviewPivot", &root->transform());
-  engine::MeshRenderer* cube = AddVisual(scene, &preview->transform(), "Preview", engine::MakeBox({1.f, 1.f, 1.f}),
-                                         "unlit", Color{1.f, 1.f, 1.f, 0.45f});
+  engine::MeshRenderer* cube =
+      AddVisual(scene, &preview->transform(), "Preview", meshes.preview, "unlit", Color{1.f, 1.f, 1.f, 0.45f});
   cube->transform().SetLocalPosition({0.f, 0.5f, 0.f});
   gate->cubeT = &preview->transform();
   gate->cubeAnim = preview->AddComponent<engine::Animator>();
@@ -101,9 +109,8 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
   view->renderer = cube;
   gate->enemyMr.push_back(cube);
   engine::GameObject* mark = scene.CreateObject("MissMark", &root->transform());
-  const auto bar = engine::MakeBox({0.62f, 0.12f, 0.04f});
   for (float angle : {45.f, -45.f}) {
-    auto* stroke = AddVisual(scene, &mark->transform(), "Stroke", bar, "unlit", Color{0.16f, 0.09f, 0.24f, 1.f});
+    auto* stroke = AddVisual(scene, &mark->transform(), "Stroke", meshes.bar, "unlit", Color{0.16f, 0.09f, 0.24f, 1.f});
     stroke->transform().SetLocalEulerAngles({0.f, 0.f, angle});
   }
   mark->SetActive(false);
@@ -114,7 +121,8 @@ EnemyFrame* BuildGate(Scene& scene, const Tuning& tuning) {
 }  // namespace
 
 engine::Template<EnemyFrame> MakeGateTemplate(const Tuning& tuning) {
-  return [tuning](Scene& scene) { return BuildGate(scene, tuning); };
+  const auto meshes = std::make_shared<const GateMeshes>();
+  return [tuning, meshes](Scene& scene) { return BuildGate(scene, tuning, *meshes); };
 }
 
 engine::Template<engine::GameObject> MakeMarkerTemplate() {

@@ -322,9 +322,17 @@ void Animator::Advance(float dt) {
 }
 
 void AnimatorSystem::OnAnimate(Scene& scene, float dt) {
-  for (Component* c : scene.ComponentsInOrder()) {
-    auto* a = dynamic_cast<Animator*>(c);
-    if (!a || !a->IsActiveAndEnabled() || a->gameObject().IsDestroyed()) continue;
+  const std::vector<Component*>& all = scene.OrderedComponents();
+  if (scene.OrderVersion() != orderVersion_) {
+    orderVersion_ = scene.OrderVersion();
+    animators_.clear();
+    for (Component* c : all)
+      if (auto* a = dynamic_cast<Animator*>(c)) animators_.push_back(a);
+  }
+  // A copy: animators that an event of this pass adds start at the next frame.
+  const std::vector<Animator*> animators = animators_;
+  for (Animator* a : animators) {
+    if (!a->IsActiveAndEnabled() || a->gameObject().IsDestroyed()) continue;
     a->Advance(a->unscaledTime ? scene.time.unscaledDeltaTime : dt);
   }
 }

@@ -229,6 +229,11 @@ class Animator : public Component {
 class AnimatorSystem : public SceneSystem {
  public:
   void OnAnimate(Scene& scene, float dt) override;
+
+ private:
+  // The scene's animators in hook order, found again only when its components change.
+  std::vector<Animator*> animators_;
+  long orderVersion_ = -1;
 };
 
 }  // namespace engine

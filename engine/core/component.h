@@ -41,6 +41,10 @@ class Component {
 
   // Lower values run first within each hook of a frame; ties keep creation order.
   virtual int ExecutionOrder() const { return 0; }
+  // False for a component without Start, FixedUpdate, Update or LateUpdate: the scene leaves it
+  // out of those passes (most components only hold data, and a level has thousands). Only
+  // final classes say false, so that no subclass adds a hook that would never run.
+  virtual bool HasFrameHooks() const { return true; }
 
   // Hooks.
   virtual void Awake() {}        // on creation (once the object is active)

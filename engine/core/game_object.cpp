@@ -10,14 +10,19 @@ GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_
 GameObject::~GameObject() = default;
 
 bool GameObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->Parent())
-    if (!t->gameObject().active_) return false;
-  return true;
+  if (activeEpoch_ != hierarchyEpoch_) {
+    const Transform* t = &transform_;
+    while (t && t->gameObject().active_) t = t->Parent();
+    activeInHierarchy_ = t == nullptr;
+    activeEpoch_ = hierarchyEpoch_;
+  }
+  return activeInHierarchy_;
 }
 
 void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  HierarchyChanged();
   if (active) scene_.FlushCreation();
 }
 
@@ -25,6 +30,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  found_.clear();
   scene_.Register(ref);
 }
 

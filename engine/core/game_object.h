@@ -1,8 +1,10 @@
 #pragma once
 // A scene object: a name, a tag, an active flag, a transform and components.
 // Objects are owned by their scene; use Ref<GameObject> to keep one that may be destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -31,6 +33,10 @@ class GameObject {
   // Active and every ancestor active.
   bool ActiveInHierarchy() const;
   void SetActive(bool active);
+  // Called on every change that can change an ActiveInHierarchy answer (an object switched on
+  // or off, a parent changed): each object keeps its answer until the next such change, since
+  // every hook of every frame asks it.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
   bool CompareTag(const std::string& t) const { return tag == t; }
   // Marked for destruction (removed at the end of the frame while playing).
   bool IsDestroyed() const { return destroyed_; }
@@ -43,11 +49,18 @@ class GameObject {
     return raw;
   }
 
+  // The first component that is a T. Answers are remembered until a component is added, since
+  // the type test of every component is what the per-frame lookups would otherwise pay.
   template <class T>
   T* GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const FoundComponent& f : found_)
+      if (f.type == type) return static_cast<T*>(f.component);
+    T* first = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((first = dynamic_cast<T*>(c.get()))) break;
+    found_.push_back({type, first});
+    return first;
   }
 
   template <class T>
@@ -89,11 +102,21 @@ class GameObject {
     for (Transform* child : transform_.Children()) child->gameObject().CollectInChildren(out, includeInactive);
   }
 
+  // A remembered GetComponent answer (the T* as void*, null when there is none).
+  struct FoundComponent {
+    const std::type_info* type;
+    void* component;
+  };
+
   Scene& scene_;
   Transform transform_;
   bool active_ = true;
+  static inline uint64_t hierarchyEpoch_ = 1;
+  mutable uint64_t activeEpoch_ = 0;  // the hierarchyEpoch_ of activeInHierarchy_
+  mutable bool activeInHierarchy_ = false;
   bool destroyed_ = false;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::vector<FoundComponent> found_;  // cleared whenever a component is added
   Lifetime life_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/core/log.h"
 
@@ -36,6 +35,7 @@ Scene::~Scene() {
     GameObject* root = objects_.front().get();
     while (root->transform().Parent()) root = &root->transform().Parent()->gameObject();
     Remove(root);
+    FreeRemoved();
   }
 }
 
@@ -56,7 +56,16 @@ GameObject* Scene::CloneObject(const std::function<GameObject*(Scene&)>& tmpl, T
 void Scene::Register(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
   pendingAwake_.push_back(&c);
+  if (c.HasFrameHooks()) {
+    unstarted_.push_back(&c);
+    unstartedSorted_ = false;
+  }
   orderDirty_ = true;
+}
+
+bool Scene::InHookOrder(const Component* a, const Component* b) {
+  const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+  return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
 }
 
 void Scene::FlushCreation() {
@@ -78,18 +87,26 @@ void Scene::FlushCreation() {
   }
 }
 
-std::vector<Component*> Scene::ComponentsInOrder() {
+std::vector<Component*> Scene::ComponentsInOrder() { return OrderedComponents(); }
+
+const std::vector<Component*>& Scene::OrderedComponents() {
   if (orderDirty_) {
     ordered_.clear();
     for (const auto& obj : objects_)
       for (const auto& c : obj->Components()) ordered_.push_back(c.get());
-    std::stable_sort(ordered_.begin(), ordered_.end(), [](const Component* a, const Component* b) {
-      const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
-      return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
-    });
+    std::stable_sort(ordered_.begin(), ordered_.end(), InHookOrder);
+    hooked_.clear();
+    for (Component* c : ordered_)
+      if (c->HasFrameHooks()) hooked_.push_back(c);
     orderDirty_ = false;
+    ++orderVersion_;
   }
   return ordered_;
+}
+
+const std::vector<Component*>& Scene::HookedComponents() {
+  OrderedComponents();
+  return hooked_;
 }
 
 namespace {
@@ -119,10 +136,15 @@ void ForEachLive(const std::vector<HookTarget>& targets, Fn fn) {
 }  // namespace
 
 void Scene::RunStartHooks() {
-  // Components made by a Start hook get theirs in the same pass.
+  // Only components not started yet are looked at, in hook order; those made by a Start hook
+  // get theirs in the same call.
   for (bool again = true; again;) {
     again = false;
-    for (const HookTarget& t : Targets(ComponentsInOrder())) {
+    if (!unstartedSorted_) {
+      std::sort(unstarted_.begin(), unstarted_.end(), InHookOrder);
+      unstartedSorted_ = true;
+    }
+    for (const HookTarget& t : Targets(unstarted_)) {
       if (!t.token->alive) continue;
       Component& c = *t.c;
       if (!c.awoken_ || c.started_ || c.gameObject().IsDestroyed() || !c.IsActiveAndEnabled()) continue;
@@ -130,6 +152,9 @@ void Scene::RunStartHooks() {
       c.Start();
       again = true;
     }
+    unstarted_.erase(
+        std::remove_if(unstarted_.begin(), unstarted_.end(), [](const Component* c) { return c->started_; }),
+        unstarted_.end());
     FlushCreation();
   }
 }
@@ -139,7 +164,7 @@ void Scene::RunFixedSteps() {
   const double step = time.fixedDeltaTime;
   while (fixedTimeOwed_ >= step - 1e-7) {
     fixedTimeOwed_ -= step;
-    ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+    ForEachLive(Targets(HookedComponents()), [](Component& c) {
       if (c.started_) c.FixedUpdate();
     });
     for (auto& s : systems_) s->OnFixedStep(*this, time.fixedDeltaTime);
@@ -163,14 +188,14 @@ void Scene::Step(float realDeltaSeconds) {
   // 4. Physics.
   RunFixedSteps();
   // 5. Every-frame hooks.
-  ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+  ForEachLive(Targets(HookedComponents()), [](Component& c) {
     if (c.started_) c.Update();
   });
   // 6-7. Frame tasks, delayed calls.
   RunTasks();
   RunDelayedCalls();
   // 8. Late hooks.
-  ForEachLive(Targets(ComponentsInOrder()), [](Component& c) {
+  ForEachLive(Targets(HookedComponents()), [](Component& c) {
     if (c.started_) c.LateUpdate();
   });
   // 9. Animation and drawing.
@@ -303,9 +328,11 @@ void Scene::DestroyImmediate(GameObject* object) {
   if (!object || !object->LifeOf().Alive()) return;
   MarkDestroyed(object);
   Remove(object);
+  FreeRemoved();
 }
 
 void Scene::RemoveDestroyed() {
+  if (toRemove_.empty()) return;
   while (!toRemove_.empty()) {
     std::vector<Ref<GameObject>> batch;
     for (GameObject* o : toRemove_) batch.emplace_back(o);
@@ -313,6 +340,7 @@ void Scene::RemoveDestroyed() {
     for (auto& ref : batch)
       if (GameObject* o = ref.Get()) Remove(o);
   }
+  FreeRemoved();
 }
 
 void Scene::Remove(GameObject* root) {
@@ -336,13 +364,17 @@ void Scene::Remove(GameObject* root) {
     o->LifeOf().MarkDead();
   }
   root->transform().DetachFromParent();
-  const std::unordered_set<GameObject*> gone(subtree.begin(), subtree.end());
-  pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(),
-                                     [&](Component* c) { return gone.count(&c->gameObject()) > 0; }),
-                      pendingAwake_.end());
+}
+
+void Scene::FreeRemoved() {
+  // Objects are marked dead only by Remove, so one pass frees every subtree removed since the
+  // last one: removing a whole level's objects costs one walk over the scene, not one per object.
+  const auto dead = [](const Component* c) { return !c->gameObject().LifeOf().Alive(); };
+  pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), dead), pendingAwake_.end());
+  unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), dead), unstarted_.end());
   // Their coroutine frames are freed at the next task step (one may be running now).
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) > 0; }),
+                                [](const std::unique_ptr<GameObject>& o) { return !o->LifeOf().Alive(); }),
                  objects_.end());
   orderDirty_ = true;
 }

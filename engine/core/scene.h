@@ -91,6 +91,12 @@ class Scene {
 
   // Every live component in hook order (execution order, then creation order).
   std::vector<Component*> ComponentsInOrder();
+  // The same list without a copy. It is rebuilt when components come or go, so copy it before
+  // running code that may add or remove any. Each rebuild gives it a new OrderVersion.
+  const std::vector<Component*>& OrderedComponents();
+  // The components of that list that have frame hooks (Component::HasFrameHooks).
+  const std::vector<Component*>& HookedComponents();
+  long OrderVersion() const { return orderVersion_; }
 
   // Internal: used by Component.
   TaskHandle StartTask(Component& owner, FrameTask task);
@@ -106,17 +112,26 @@ class Scene {
   struct DelayedCall;
   void ResumeTask(RunningTask& task);
   void RunStartHooks();
+  // Execution order, then creation order.
+  static bool InHookOrder(const Component* a, const Component* b);
   void RunFixedSteps();
   void RunTasks();
   void RunDelayedCalls();
   void RemoveDestroyed();
+  // Runs the removal hooks of the object's subtree and marks it dead; FreeRemoved then frees
+  // every dead object at once.
   void Remove(GameObject* object);
+  void FreeRemoved();
   void MarkDestroyed(GameObject* object);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> pendingAwake_;
+  std::vector<Component*> unstarted_;  // registered, not started yet (some never will be)
+  bool unstartedSorted_ = true;
   std::vector<Component*> ordered_;
+  std::vector<Component*> hooked_;
   bool orderDirty_ = true;
+  long orderVersion_ = 0;
   long nextCreationIndex_ = 1;
   std::vector<std::unique_ptr<RunningTask>> tasks_;
   long nextTaskId_ = 1;

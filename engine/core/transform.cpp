@@ -13,30 +13,56 @@ Vec3 Transform::Position() const {
 }
 
 void Transform::SetPosition(const Vec3& p) {
-  localPosition_ = parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.f)) : p;
+  SetLocalPosition(parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(p, 1.f)) : p);
 }
 
 Quat Transform::Rotation() const {
-  return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+  if (rotationStale_) {
+    LocalToWorldMatrix();  // see the cache rule in the header
+    worldRotation_ = parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+    rotationStale_ = false;
+  }
+  return worldRotation_;
 }
 
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : glm::normalize(q);
+  LocalChanged();
 }
 
 Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
 
-Mat4 Transform::LocalMatrix() const {
-  Mat4 m = glm::translate(Mat4(1.f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+const Mat4& Transform::LocalMatrix() const {
+  if (localMatrixStale_) {
+    Mat4 m = glm::translate(Mat4(1.f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    localMatrix_ = glm::scale(m, localScale_);
+    localMatrixStale_ = false;
+  }
+  return localMatrix_;
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
-  return parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+  if (worldStale_) {
+    worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+    worldStale_ = false;
+  }
+  return worldMatrix_;
 }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Mat4 Transform::WorldToLocalMatrix() const {
+  if (inverseStale_) {
+    worldInverse_ = glm::inverse(LocalToWorldMatrix());
+    inverseStale_ = false;
+  }
+  return worldInverse_;
+}
+
+void Transform::Moved() {
+  if (worldStale_) return;
+  worldStale_ = inverseStale_ = rotationStale_ = true;
+  for (Transform* child : children_) child->Moved();
+}
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.f)); }
 
@@ -44,9 +70,11 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldTo
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  GameObject::HierarchyChanged();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  Moved();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -56,14 +84,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const Quat worldRot = Rotation();
   const Vec3 worldScale = LossyScale();
   DetachFromParent();
+  GameObject::HierarchyChanged();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  Moved();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const Vec3 ps = parent_ ? parent_->LossyScale() : Vec3{1.f};
-    localScale_ = Vec3{ps.x != 0.f ? worldScale.x / ps.x : 0.f, ps.y != 0.f ? worldScale.y / ps.y : 0.f,
-                       ps.z != 0.f ? worldScale.z / ps.z : 0.f};
+    SetLocalScale(Vec3{ps.x != 0.f ? worldScale.x / ps.x : 0.f, ps.y != 0.f ? worldScale.y / ps.y : 0.f,
+                       ps.z != 0.f ? worldScale.z / ps.z : 0.f});
   }
 }
 

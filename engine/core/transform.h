@@ -22,11 +22,23 @@ class Transform {
   const Vec3& LocalPosition() const { return localPosition_; }
   const Quat& LocalRotation() const { return localRotation_; }
   const Vec3& LocalScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    LocalChanged();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    LocalChanged();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    LocalChanged();
+  }
   Vec3 LocalEulerAngles() const { return ToEulerDegrees(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& e) { localRotation_ = EulerDegrees(e); }
+  void SetLocalEulerAngles(const Vec3& e) {
+    localRotation_ = EulerDegrees(e);
+    LocalChanged();
+  }
 
   // World values.
   Vec3 Position() const;
@@ -41,7 +53,7 @@ class Transform {
   Vec3 Right() const { return Rotation() * kRight; }
   Vec3 Up() const { return Rotation() * kUp; }
 
-  Mat4 LocalMatrix() const;
+  const Mat4& LocalMatrix() const;
   Mat4 LocalToWorldMatrix() const;
   Mat4 WorldToLocalMatrix() const;
   Vec3 TransformPoint(const Vec3& p) const;
@@ -68,11 +80,31 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void DetachFromParent();
+  void LocalChanged() {
+    localMatrixStale_ = true;
+    Moved();
+  }
+  // This transform's world placement changed (its local values or its parent): its world
+  // caches and those of its descendants are made again when next asked for.
+  void Moved();
 
   GameObject& owner_;
   Vec3 localPosition_{0.f};
   Quat localRotation_{kIdentity};
   Vec3 localScale_{1.f};
+  // Caches of LocalMatrix, LocalToWorldMatrix, WorldToLocalMatrix and Rotation, each made again
+  // only after a change: world placements are asked for many times a frame, mostly of things
+  // that stand still. Only a transform whose world matrix is current has other current world
+  // caches, and its ancestors' world matrices are current too, so Moved can stop at a
+  // transform that is stale already.
+  mutable Mat4 localMatrix_{1.f};
+  mutable Mat4 worldMatrix_{1.f};
+  mutable Mat4 worldInverse_{1.f};
+  mutable Quat worldRotation_{kIdentity};
+  mutable bool localMatrixStale_ = true;
+  mutable bool worldStale_ = true;
+  mutable bool inverseStale_ = true;
+  mutable bool rotationStale_ = true;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 };

@@ -27,8 +27,9 @@ void Joint::Awake() { PhysicsWorld::Of(scene()).Register(*this); }
 
 Collider* Rigidbody::MainCollider() const {
   Collider* first = nullptr;
-  for (Collider* c : gameObject().GetComponents<Collider>()) {
-    if (!c->enabled) continue;
+  for (const auto& component : gameObject().Components()) {
+    auto* c = dynamic_cast<Collider*>(component.get());
+    if (!c || !c->enabled) continue;
     if (!c->isTrigger) return c;
     if (!first) first = c;
   }

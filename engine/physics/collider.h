@@ -43,20 +43,23 @@ class Collider : public Component {
 };
 
 // Box of `size` (full edge lengths) around `center`.
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
  public:
   Vec3 size{1.f};
+  bool HasFrameHooks() const override { return false; }
 };
 
 // Sphere; the radius grows with the largest absolute component of the object's scale.
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
  public:
   float radius = 0.5f;
+  bool HasFrameHooks() const override { return false; }
 };
 
 // Capsule along a local axis (0 = x, 1 = y, 2 = z); `height` includes both caps.
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
  public:
+  bool HasFrameHooks() const override { return false; }
   float radius = 0.5f;
   float height = 2.f;
   int direction = 1;

@@ -11,15 +11,17 @@ namespace engine {
 
 // Holds the mesh an object draws. The mesh is shared: replacing it releases the old one
 // as soon as nothing else holds it.
-class MeshFilter : public Component {
+class MeshFilter final : public Component {
  public:
   std::shared_ptr<Mesh> mesh;
+  bool HasFrameHooks() const override { return false; }
 };
 
 // Draws the object's MeshFilter mesh with one material per sub-mesh (one here).
 // `enabled` (Component) switches drawing on and off.
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
+  bool HasFrameHooks() const override { return false; }
   std::vector<Material> materials{Material{}};
   Material& material() { return materials.front(); }
   const Material& material() const { return materials.front(); }
