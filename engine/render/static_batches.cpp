@@ -63,11 +63,7 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   if (settledNow == lastSettled_ && !lastSettled_.empty() && fogBandInUvShaders.size() == lastBandShaders_) {
     for (Batch* batch : lastMerged_) {
       batch->frame = frame_;
-      DrawItem out;
-      out.source = batch;
-      out.mesh = batch->mesh;
-      out.look = batch->look;
-      merged.push_back(std::move(out));
+      merged.push_back(DrawOf(*batch));
     }
     RemoveBatched(draws, lastBatched_);
     return;
@@ -78,16 +74,7 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
 
   // The settled objects by look, in draw order; a look with a single object is
   // not worth a batch.
-  std::vector<std::vector<const DrawItem*>> groups;
-  for (size_t i = 0; i < draws.size(); ++i) {
-    if (!settled[i]) continue;
-    auto g = std::find_if(groups.begin(), groups.end(),
-                          [&](const auto& group) { return SameBatch(group.front()->look, draws[i].look); });
-    if (g == groups.end())
-      groups.push_back({&draws[i]});
-    else
-      g->push_back(&draws[i]);
-  }
+  const auto groups = GroupByLook(draws, [&](size_t i) { return settled[i]; });
   std::vector<const void*> batched;
   for (const auto& group : groups) {
     if (group.size() < 2) continue;
@@ -105,20 +92,10 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     Batch& batch = **b;
     batch.frame = frame_;
     if (!batch.mesh || batch.members != members) {
-      // The same mesh refilled: the renderer uploads it again into the GL buffers it has.
-      if (!batch.mesh) batch.mesh = std::make_shared<Mesh>();
-      Merge(group, look.fogBandInUv, *batch.mesh);
+      Refill(batch, group, look);
       batch.members = std::move(members);
-      batch.shader = look.shader ? *look.shader : std::string();
-      batch.look = look;
-      batch.look.shader = &batch.shader;
-      batch.look.color = Vec4(1.f);
     }
-    DrawItem out;
-    out.source = &batch;
-    out.mesh = batch.mesh;
-    out.look = batch.look;
-    merged.push_back(std::move(out));
+    merged.push_back(DrawOf(batch));
     lastMerged_.push_back(&batch);
     for (const DrawItem* d : group) batched.push_back(d->source);
   }
@@ -134,35 +111,20 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
 }
 
 void StaticBatches::TakeMoving(std::vector<DrawItem>& draws, std::vector<DrawItem>& merged) {
-  std::vector<std::vector<const DrawItem*>> groups;
-  for (const DrawItem& d : draws) {
-    if (d.mesh->topology != MeshTopology::Triangles || d.mesh->vertices.size() > maxMovingVertices) continue;
-    auto g = std::find_if(groups.begin(), groups.end(),
-                          [&](const auto& group) { return SameBatch(group.front()->look, d.look); });
-    if (g == groups.end())
-      groups.push_back({&d});
-    else
-      g->push_back(&d);
-  }
+  const auto groups = GroupByLook(draws, [&](size_t i) {
+    const Mesh& mesh = *draws[i].mesh;
+    return mesh.topology == MeshTopology::Triangles && mesh.vertices.size() <= maxMovingVertices;
+  });
   std::vector<const void*> batched;
   size_t used = 0;
   for (const auto& group : groups) {
     if (group.size() < 2) continue;
     if (used == moving_.size()) moving_.push_back(std::make_unique<Batch>());
     Batch& batch = *moving_[used++];
-    if (!batch.mesh) batch.mesh = std::make_shared<Mesh>();
     SurfaceLook look = group.front()->look;
     look.fogBandInUv = BandInUv(look);
-    Merge(group, look.fogBandInUv, *batch.mesh);
-    batch.shader = look.shader ? *look.shader : std::string();
-    batch.look = look;
-    batch.look.shader = &batch.shader;
-    batch.look.color = Vec4(1.f);
-    DrawItem out;
-    out.source = &batch;
-    out.mesh = batch.mesh;
-    out.look = batch.look;
-    merged.push_back(std::move(out));
+    Refill(batch, group, look);
+    merged.push_back(DrawOf(batch));
     for (const DrawItem* d : group) batched.push_back(d->source);
   }
   std::sort(batched.begin(), batched.end());
@@ -170,6 +132,39 @@ void StaticBatches::TakeMoving(std::vector<DrawItem>& draws, std::vector<DrawIte
 }
 
 // What was merged leaves the list of single draws (`batched`: sorted sources).
+std::vector<std::vector<const DrawItem*>> StaticBatches::GroupByLook(const std::vector<DrawItem>& draws,
+                                                                     const std::function<bool(size_t)>& takes) const {
+  std::vector<std::vector<const DrawItem*>> groups;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (!takes(i)) continue;
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const auto& group) { return SameBatch(group.front()->look, draws[i].look); });
+    if (g == groups.end())
+      groups.push_back({&draws[i]});
+    else
+      g->push_back(&draws[i]);
+  }
+  return groups;
+}
+
+void StaticBatches::Refill(Batch& batch, const std::vector<const DrawItem*>& group, const SurfaceLook& look) {
+  // The same mesh refilled: the renderer uploads it again into the GL buffers it has.
+  if (!batch.mesh) batch.mesh = std::make_shared<Mesh>();
+  Merge(group, look.fogBandInUv, *batch.mesh);
+  batch.shader = look.shader ? *look.shader : std::string();
+  batch.look = look;
+  batch.look.shader = &batch.shader;
+  batch.look.color = Vec4(1.f);
+}
+
+DrawItem StaticBatches::DrawOf(Batch& batch) {
+  DrawItem out;
+  out.source = &batch;
+  out.mesh = batch.mesh;
+  out.look = batch.look;
+  return out;
+}
+
 void StaticBatches::RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched) {
   draws.erase(
       std::remove_if(draws.begin(), draws.end(),

@@ -8,6 +8,7 @@
 // is rebuilt); one that changes again in the next frames is drawn alone until
 // it has stayed the same for a while. Nothing here calls GL.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -91,6 +92,12 @@ class StaticBatches {
   };
   bool BandInUv(const SurfaceLook& look) const;
   bool SameBatch(const SurfaceLook& a, const SurfaceLook& b) const;
+  // The draws `takes` accepts, grouped by the batch their look joins, in draw order.
+  std::vector<std::vector<const DrawItem*>> GroupByLook(const std::vector<DrawItem>& draws,
+                                                        const std::function<bool(size_t)>& takes) const;
+  // Fills the batch's mesh with the group merged and gives it the group's look.
+  static void Refill(Batch& batch, const std::vector<const DrawItem*>& group, const SurfaceLook& look);
+  static DrawItem DrawOf(Batch& batch);
   static void Merge(const std::vector<const DrawItem*>& items, bool bandInUv, Mesh& out);
   static void RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched);
 
