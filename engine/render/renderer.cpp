@@ -18,6 +18,7 @@
 #include "engine/render/gl_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/scene_components.h"
 #include "engine/render/static_batches.h"
 
 #ifndef JELLYRUN_SHADER_DIR
@@ -221,6 +222,8 @@ struct Renderer::Impl {
   std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
   StaticBatches batches;
   LookCache looks;
+  SceneComponents<MeshRenderer> meshRenderers{true};
+  SceneComponents<ParticleSystem> particleSystems;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -476,24 +479,22 @@ struct Renderer::Impl {
     m.triangles.clear();
     const Mat4 cameraToWorld = glm::inverse(view);
     const Vec3 right = Vec3(cameraToWorld[0]), up = Vec3(cameraToWorld[1]), back = -Vec3(cameraToWorld[2]);
-    for (const auto& object : scene.Objects()) {
-      if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-      for (ParticleSystem* ps : object->GetComponents<ParticleSystem>()) {
-        if (!ps->enabled) continue;
-        for (const ParticleSystem::Particle& p : ps->Particles()) {
-          const float h = ps->SizeOf(p) * 0.5f;
-          if (!(h > 0.f)) continue;
-          const Color c = ps->ColorOf(p);
-          const auto base = static_cast<uint32_t>(m.vertices.size());
-          const Vec3 corners[4] = {p.position - right * h - up * h, p.position - right * h + up * h,
-                                   p.position + right * h + up * h, p.position + right * h - up * h};
-          for (const Vec3& v : corners) {
-            m.vertices.push_back(v);
-            m.normals.push_back(back);
-            m.colors.push_back(c);
-          }
-          m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    for (ParticleSystem* ps : particleSystems.Of(scene)) {
+      const GameObject& object = ps->gameObject();
+      if (object.IsDestroyed() || !object.ActiveInHierarchy() || !ps->enabled) continue;
+      for (const ParticleSystem::Particle& p : ps->Particles()) {
+        const float h = ps->SizeOf(p) * 0.5f;
+        if (!(h > 0.f)) continue;
+        const Color c = ps->ColorOf(p);
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        const Vec3 corners[4] = {p.position - right * h - up * h, p.position - right * h + up * h,
+                                 p.position + right * h + up * h, p.position + right * h - up * h};
+        for (const Vec3& v : corners) {
+          m.vertices.push_back(v);
+          m.normals.push_back(back);
+          m.colors.push_back(c);
         }
+        m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
       }
     }
     if (m.triangles.empty()) return;
@@ -631,11 +632,11 @@ void Renderer::OnDraw(Scene& scene) {
     opaque.clear();
     transparent.clear();
     merged.clear();
-    for (const auto& object : scene.Objects()) {
+    for (MeshRenderer* mr : r.meshRenderers.Of(scene)) {
+      GameObject* object = &mr->gameObject();
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-      MeshRenderer* mr = object->GetComponent<MeshRenderer>();
       MeshFilter* mf = object->GetComponent<MeshFilter>();
-      if (!mr || !mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
+      if (!mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
       DrawItem d;
       d.source = mf;
       d.mesh = mf->mesh;

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
+#include "engine/render/scene_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/platform/gl_current.h"
@@ -49,6 +50,7 @@ struct UiSystem::Drawer {
   // since whoever drew before may have changed anything.
   GlState* gl = nullptr;
   GlState ownGl;
+  SceneComponents<Canvas> canvases{true};
 
   explicit Drawer(const std::string& fontPath) : madeIn(gl_current::Now()) {
     context = ImGui::CreateContext();
@@ -209,7 +211,7 @@ struct UiSystem::Drawer {
     ImGui::NewFrame();
     ImDrawList& dl = *ImGui::GetForegroundDrawList();
     const float height = static_cast<float>(h);
-    for (RectTransform* rect : UiSystem::DrawOrder(scene)) {
+    for (RectTransform* rect : UiSystem::DrawOrderOf(canvases.Of(scene))) {
       for (const auto& c : rect->gameObject().Components()) {
         if (!c->enabled) continue;
         if (auto* image = dynamic_cast<Image*>(c.get()))
