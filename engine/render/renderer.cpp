@@ -418,6 +418,24 @@ struct Renderer::Impl {
     if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
   }
 
+  // The mesh's indices that can be drawn. Indices past the vertex list would read outside the
+  // buffer: such primitives are dropped, as is a last primitive with too few indices. A mesh
+  // without any (the usual case) is drawn from its own list, without a copy.
+  const std::vector<uint32_t>& DrawableIndices(const Mesh& m) {
+    const size_t n = m.vertices.size(), per = IndicesPerPrimitive(m.topology);
+    uint32_t highest = 0;
+    for (uint32_t index : m.triangles) highest = std::max(highest, index);
+    if (m.triangles.size() % per == 0 && (m.triangles.empty() || highest < n)) return m.triangles;
+    std::vector<uint32_t>& indices = indexScratch;
+    indices.clear();
+    for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
+      bool inside = true;
+      for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
+      if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
+    }
+    return indices;
+  }
+
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh, const void* holder, size_t* uploads) {
     auto found = meshes.find(mesh.get());
     if (found == meshes.end()) {
@@ -436,26 +454,20 @@ struct Renderer::Impl {
     const size_t n = m.vertices.size();
     std::vector<float>& data = vertexScratch;
     data.resize(n * kFloatsPerVertex);
+    // Most meshes have every attribute for every vertex; the loop for them has no tests.
+    const bool complete = m.normals.size() >= n && m.colors.size() >= n && m.uv.size() >= n;
     for (size_t i = 0; i < n; ++i) {
       float* v = &data[i * kFloatsPerVertex];
       const Vec3& p = m.vertices[i];
-      const Vec3 nrm = i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f);
-      const Color c = i < m.colors.size() ? m.colors[i] : Color{};
-      const Vec2 uv = i < m.uv.size() ? m.uv[i] : Vec2(0.f);
+      const Vec3 nrm = complete || i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f);
+      const Color c = complete || i < m.colors.size() ? m.colors[i] : Color{};
+      const Vec2 uv = complete || i < m.uv.size() ? m.uv[i] : Vec2(0.f);
       v[0] = p.x, v[1] = p.y, v[2] = p.z;
       v[3] = nrm.x, v[4] = nrm.y, v[5] = nrm.z;
       v[6] = c.r, v[7] = c.g, v[8] = c.b, v[9] = c.a;
       v[10] = uv.x, v[11] = uv.y;
     }
-    // Indices past the vertex list would read outside the buffer: such primitives are dropped.
-    const size_t per = IndicesPerPrimitive(m.topology);
-    std::vector<uint32_t>& indices = indexScratch;
-    indices.clear();
-    for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
-      bool inside = true;
-      for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
-      if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
-    }
+    const std::vector<uint32_t>& indices = DrawableIndices(m);
     gl.BindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     Fill(GL_ARRAY_BUFFER, g.vboBytes, data.data(), data.size() * sizeof(float));
