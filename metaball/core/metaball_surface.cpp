@@ -200,7 +200,8 @@ struct Extractor {
 
   const float* Row(int y, int z) const { return in.powerRows[y + static_cast<size_t>(ny) * z]; }
   // Inside bits of row y of point layer z, from the ring of four layers.
-  uint64_t* Bits(int y, int z) const { return s.inside.data() + (static_cast<size_t>(z & 3) * ny + y) * W; }
+  uint64_t* Bits(int y, int z) const { return LayerBits(z) + static_cast<size_t>(y) * W; }
+  uint64_t* LayerBits(int z) const { return s.inside.data() + static_cast<size_t>(z & 3) * ny * W; }
 
   void ThresholdLayer(int z) {
     for (int y = 0; y < ny; ++y) {
@@ -323,10 +324,12 @@ struct Extractor {
   template <bool kGrid, ColorFrom kColor, bool kSkin>
   void EnumerateRows(int z) {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
-      const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
+      const uint64_t* I = layer + static_cast<size_t>(y) * W;
+      const uint64_t* Iy = y + 1 < ny ? I + W : nullptr;
+      const uint64_t* Iz = z + 1 < nz ? above + static_cast<size_t>(y) * W : nullptr;
       // Most rows have no crossing edge: they are passed over before their end rows are set up.
       uint64_t rowAny = 0;
       for (int w = 0; w < nw; ++w) {
@@ -409,11 +412,13 @@ struct Extractor {
         for (int k = 0; k < cases[c].count; ++k) table[c * 15 + k] = static_cast<int32_t>(off[cases[c].edge[k]]);
       }
     }
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y + 1 < ny; ++y) {
-      const uint64_t* I00 = Bits(y, z);
-      const uint64_t* I10 = Bits(y + 1, z);
-      const uint64_t* I01 = Bits(y, z + 1);
-      const uint64_t* I11 = Bits(y + 1, z + 1);
+      const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
+      const uint64_t* I10 = I00 + W;
+      const uint64_t* I01 = above + static_cast<size_t>(y) * W;
+      const uint64_t* I11 = I01 + W;
       const uint32_t* rowIds = L0 + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t o = I00[w] | I10[w] | I01[w] | I11[w];
@@ -463,10 +468,14 @@ struct Extractor {
     recordLayer[z & 1] = z;
     uint64_t* wanted = s.wanted.data();
     const uint64_t lastWord = nx % 64 ? (uint64_t{1} << (nx % 64)) - 1 : ~uint64_t{0};
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* below = LayerBits(z - 1);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* near[4] = {y > 0 ? Bits(y - 1, z) : nullptr, y + 1 < ny ? Bits(y + 1, z) : nullptr,
-                                 z > 0 ? Bits(y, z - 1) : nullptr, z + 1 < nz ? Bits(y, z + 1) : nullptr};
+      const size_t at = static_cast<size_t>(y) * W;
+      const uint64_t* I = layer + at;
+      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
+                                 z + 1 < nz ? above + at : nullptr};
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
