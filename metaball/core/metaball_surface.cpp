@@ -414,6 +414,9 @@ struct Extractor {
     }
     const uint64_t* layer = LayerBits(z);
     const uint64_t* above = LayerBits(z + 1);
+    // Vertices are all made before a layer's cubes are: no edge loses its vertex meanwhile.
+    const bool anyMissing = missing;
+    size_t count = triCount;
     for (int y = 0; y + 1 < ny; ++y) {
       const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
       const uint64_t* I10 = I00 + W;
@@ -426,23 +429,26 @@ struct Extractor {
         const uint64_t a = I00[w] & I10[w] & I01[w] & I11[w];
         const uint64_t an = I00[w + 1] & I10[w + 1] & I01[w + 1] & I11[w + 1];
         uint64_t mixed = (o | (o >> 1) | (on << 63)) & ~(a & ((a >> 1) | (an << 63))) & validX[w];
+        if (!mixed) continue;
+        // Room for five triangles per cube of the word, so no cube checks it.
+        if (count + 15 * 64 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, count + 15 * 64));
+        uint32_t* tri = s.triangles.data();
         while (mixed) {
           const int bit = __builtin_ctzll(mixed);
           mixed &= mixed - 1;
           const int x = (w << 6) + bit;
           const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) | (TwoBits(I11, x) << 6);
           const CaseList& list = cases[c];
-          if (triCount + 15 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, triCount + 15));
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
-          uint32_t* out = s.triangles.data() + triCount;
-          if (!missing) {
+          uint32_t* out = tri + count;
+          if (!anyMissing) {
             // The first two triangles are copied whether the case has them or not (the table's
             // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
             // their case; only the count decides how many are kept.
             const int32_t* co = table.data() + c * 15;
             for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
             for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
-            triCount += list.count;
+            count += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.
             for (int k = 0; k + 2 < list.count; k += 3) {
@@ -453,12 +459,13 @@ struct Extractor {
               out[1] = v1;
               out[2] = v2;
               out += 3;
-              triCount += 3;
+              count += 3;
             }
           }
         }
       }
     }
+    triCount = count;
   }
 
   // The records of every point of layer z at the end of an edge whose ends lie on different sides
