@@ -531,6 +531,56 @@ struct Extractor {
     }
   }
 
+  // The batch's positions, uv, normals and (where `col` is not null) colours into the mesh lists:
+  // four vertices at a time as whole rows of four floats, the rest one at a time.
+  void WriteBatch(int n, Vec3* pos, Vec2* uv, Vec3* nrm, engine::Color* col) const {
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Vec3) == 12 && sizeof(Vec2) == 8 && sizeof(engine::Color) == 16, "packed float lists");
+    const __m128 one = _mm_set1_ps(1.f);
+    for (; i + 4 <= n; i += 4) {
+      StoreFourVec3(_mm_load_ps(batch.px + i), _mm_load_ps(batch.py + i), _mm_load_ps(batch.pz + i),
+                    reinterpret_cast<float*>(pos + i));
+      StoreFourVec3(_mm_load_ps(batch.nx + i), _mm_load_ps(batch.ny + i), _mm_load_ps(batch.nz + i),
+                    reinterpret_cast<float*>(nrm + i));
+      const __m128 u = _mm_load_ps(batch.u + i), v = _mm_load_ps(batch.v + i);
+      float* uvOut = reinterpret_cast<float*>(uv + i);
+      _mm_storeu_ps(uvOut, _mm_unpacklo_ps(u, v));
+      _mm_storeu_ps(uvOut + 4, _mm_unpackhi_ps(u, v));
+      if (col) {
+        __m128 r = _mm_load_ps(batch.col[0] + i), g = _mm_load_ps(batch.col[1] + i), b = _mm_load_ps(batch.col[2] + i),
+               a = one;
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        float* c = reinterpret_cast<float*>(col + i);
+        _mm_storeu_ps(c, r);
+        _mm_storeu_ps(c + 4, g);
+        _mm_storeu_ps(c + 8, b);
+        _mm_storeu_ps(c + 12, a);
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
+      uv[i] = Vec2(batch.u[i], batch.v[i]);
+      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
+      if (col) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
+    }
+  }
+
+#if defined(__SSE2__)
+  // Four vectors of three floats, given one register per component, as twelve consecutive floats.
+  static void StoreFourVec3(__m128 x, __m128 y, __m128 z, float* out) {
+    const __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+    const __m128 z0x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));            // z0 z0 x1 x1
+    const __m128 y1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));            // y1 y1 z1 z1
+    const __m128 z2x3 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2));            // z2 z2 x3 x3
+    const __m128 y3z3 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3));            // y3 y3 z3 z3
+    _mm_storeu_ps(out, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));  // z2 x3 y3 z3
+  }
+#endif
+
   // Attributes of the batch's vertices, written after the vertices made so far.
   void Flush() {
     const int n = batchCount;
@@ -543,18 +593,8 @@ struct Extractor {
     if (withColor) Grow(s.colors, V);
     if (in.withSkin) Grow(s.boneWeights, V);
     Compute(batch, n, withColor);
-    Vec3* pos = s.positions.data() + n0;
-    Vec2* uv = s.uv.data() + n0;
-    Vec3* nrm = s.normals.data() + n0;
-    for (int i = 0; i < n; ++i) {
-      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
-      uv[i] = Vec2(batch.u[i], batch.v[i]);
-      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
-    }
-    if (withColor) {
-      engine::Color* col = s.colors.data() + n0;
-      for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
-    }
+    WriteBatch(n, s.positions.data() + n0, s.uv.data() + n0, s.normals.data() + n0,
+               withColor ? s.colors.data() + n0 : nullptr);
     if (in.withSkin) {
       MergeBoneWeightsBatch(batchEnds[0], batchEnds[1], batch.t, n, s.boneWeights.data() + n0);
     }
