@@ -149,13 +149,11 @@ struct Extractor {
   bool sharedDone = false;       // the shared row's bits are in s.sharedInside
   size_t vertexCount = 0;
   size_t triCount = 0;
-  // The vertices found but not yet computed, and the edge of each (kept for skinned builds).
+  // The vertices found but not yet computed, and the bone records of each one's two edge ends
+  // (skinned builds).
   static constexpr int kBatch = kVertexBatch;
   VertexBatch batch;
-  struct Edge {
-    int x, y, z, axis;
-  };
-  Edge batchEdge[kBatch];
+  const PointBoneWeight* batchEnds[2][kBatch];
   int batchCount = 0;
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
@@ -202,7 +200,8 @@ struct Extractor {
 
   const float* Row(int y, int z) const { return in.powerRows[y + static_cast<size_t>(ny) * z]; }
   // Inside bits of row y of point layer z, from the ring of four layers.
-  uint64_t* Bits(int y, int z) const { return s.inside.data() + (static_cast<size_t>(z & 3) * ny + y) * W; }
+  uint64_t* Bits(int y, int z) const { return LayerBits(z) + static_cast<size_t>(y) * W; }
+  uint64_t* LayerBits(int z) const { return s.inside.data() + static_cast<size_t>(z & 3) * ny * W; }
 
   void ThresholdLayer(int z) {
     for (int y = 0; y < ny; ++y) {
@@ -222,55 +221,65 @@ struct Extractor {
     }
   }
 
+  // Where a build's vertex colours come from; fixed for a whole extraction, so the vertex pass is
+  // made once per kind and takes no branch on it per vertex.
+  enum class ColorFrom { kNone, kRows, kRecords };
+
   // One row of grid points as the vertex pass reads the ends of crossing edges in it: the row's
   // power, the rows around it for the gradient (only where the row lies inside the grid's outer
-  // layer; on that layer the gradient is zero) and where its colours are.
+  // layer; on that layer the gradient is zero), where its colours and bone records are, and its
+  // stored positions on a grid without regular coordinates.
   struct EndRow {
-    const float* power = nullptr;
-    const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
-    bool inner = false;
-    int y = 0, z = 0;
-    float py = 0.f, pz = 0.f;                                      // the row's y and z coordinates, on a regular grid
-    size_t row = 0;                                                // y + ny * z
-    const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
-    const Vec4* records = nullptr;  // the row's point colours, with colours from point records
+    const float* power;
+    const float *ym, *yp, *zm, *zp;
+    bool inner;
+    float py, pz;                  // the row's y and z coordinates, on a regular grid
+    const Vec3* positions;         // the row's points, on a grid of stored positions
+    const float* color[4];         // the colour rows, with colour rows
+    const Vec4* records;           // the row's point colours, with colours from point records
+    const PointBoneWeight* bones;  // the row's bone records, with skin
   };
 
+  template <ColorFrom kColor, bool kSkin>
   EndRow EndRowAt(int y, int z) const {
     EndRow r;
-    r.y = y;
-    r.z = z;
-    r.row = y + static_cast<size_t>(ny) * z;
-    r.power = in.powerRows[r.row];
+    const size_t row = y + static_cast<size_t>(ny) * z;
+    r.power = in.powerRows[row];
     if (in.coord[0]) {
       r.py = in.coord[1][y];
       r.pz = in.coord[2][z];
+      r.positions = nullptr;
+    } else {
+      r.py = r.pz = 0.f;
+      r.positions = in.positions + static_cast<size_t>(nx) * row;
     }
     r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
     if (r.inner) {
-      r.ym = in.powerRows[r.row - 1];
-      r.yp = in.powerRows[r.row + 1];
-      r.zm = in.powerRows[r.row - ny];
-      r.zp = in.powerRows[r.row + ny];
+      r.ym = in.powerRows[row - 1];
+      r.yp = in.powerRows[row + 1];
+      r.zm = in.powerRows[row - ny];
+      r.zp = in.powerRows[row + ny];
+    } else {
+      r.ym = r.yp = r.zm = r.zp = nullptr;
     }
-    if (in.withColor && in.colorRows[0]) {
-      for (int c = 0; c < 4; ++c) r.color[c] = in.colorRows[c][r.row];
-    } else if (in.withColor) {
-      r.records = s.pointColor[z & 1].data() + static_cast<size_t>(nx) * y;
-    }
+    for (int c = 0; c < 4; ++c) r.color[c] = kColor == ColorFrom::kRows ? in.colorRows[c][row] : nullptr;
+    const size_t at = static_cast<size_t>(nx) * y;
+    r.records = kColor == ColorFrom::kRecords ? s.pointColor[z & 1].data() + at : nullptr;
+    r.bones = kSkin ? s.pointBone[z & 1].data() + at : nullptr;
     return r;
   }
 
   // Position, raw gradient (central differences in grid steps) and colour of point x of row r,
   // into slot i of the batch's arrays for one edge end.
+  template <bool kGrid, ColorFrom kColor>
   void GatherEnd(const EndRow& r, int x, int i, float* px, float* py, float* pz, float* gx, float* gy, float* gz,
                  float (*color)[kVertexBatch]) {
-    if (in.coord[0]) {
+    if (kGrid) {
       px[i] = in.coord[0][x];
       py[i] = r.py;
       pz[i] = r.pz;
     } else {
-      const Vec3& p = in.positions[x + static_cast<size_t>(nx) * r.row];
+      const Vec3& p = r.positions[x];
       px[i] = p.x, py[i] = p.y, pz[i] = p.z;
     }
     if (r.inner && x >= 1 && x + 2 <= nx) {
@@ -280,9 +289,9 @@ struct Extractor {
     } else {
       gx[i] = gy[i] = gz[i] = 0.f;
     }
-    if (r.color[0]) {
+    if (kColor == ColorFrom::kRows) {
       for (int c = 0; c < 4; ++c) color[c][i] = r.color[c][x];
-    } else if (r.records) {
+    } else if (kColor == ColorFrom::kRecords) {
       const Vec4& w = r.records[x];
       for (int c = 0; c < 4; ++c) color[c][i] = w[c];
     }
@@ -295,11 +304,32 @@ struct Extractor {
       FindPointRecords(z);
       FindPointRecords(z + 1);
     }
+    const bool grid = in.coord[0] != nullptr;
+    if (!in.withColor) {
+      if (grid) {
+        in.withSkin ? EnumerateRows<true, ColorFrom::kNone, true>(z) : EnumerateRows<true, ColorFrom::kNone, false>(z);
+      } else {
+        in.withSkin ? EnumerateRows<false, ColorFrom::kNone, true>(z)
+                    : EnumerateRows<false, ColorFrom::kNone, false>(z);
+      }
+    } else if (in.colorRows[0]) {
+      in.withSkin ? EnumerateRows<true, ColorFrom::kRows, true>(z) : EnumerateRows<true, ColorFrom::kRows, false>(z);
+    } else {
+      in.withSkin ? EnumerateRows<true, ColorFrom::kRecords, true>(z)
+                  : EnumerateRows<true, ColorFrom::kRecords, false>(z);
+    }
+    Flush();
+  }
+
+  template <bool kGrid, ColorFrom kColor, bool kSkin>
+  void EnumerateRows(int z) {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
-      const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
+      const uint64_t* I = layer + static_cast<size_t>(y) * W;
+      const uint64_t* Iy = y + 1 < ny ? I + W : nullptr;
+      const uint64_t* Iz = z + 1 < nz ? above + static_cast<size_t>(y) * W : nullptr;
       // Most rows have no crossing edge: they are passed over before their end rows are set up.
       uint64_t rowAny = 0;
       for (int w = 0; w < nw; ++w) {
@@ -308,9 +338,9 @@ struct Extractor {
             ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
       }
       if (!rowAny) continue;
-      const EndRow A = EndRowAt(y, z);
-      const EndRow Y = Iy ? EndRowAt(y + 1, z) : EndRow{};
-      const EndRow Z = Iz ? EndRowAt(y, z + 1) : EndRow{};
+      const EndRow A = EndRowAt<kColor, kSkin>(y, z);
+      const EndRow Y = Iy ? EndRowAt<kColor, kSkin>(y + 1, z) : A;
+      const EndRow Z = Iz ? EndRowAt<kColor, kSkin>(y, z + 1) : A;
       uint32_t* rowIds = ids + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
@@ -323,17 +353,17 @@ struct Extractor {
           any &= any - 1;
           const int x = (w << 6) + bit;
           const uint64_t m = uint64_t{1} << bit;
-          if (dx & m) Emit(rowIds, x, 0, A, A, x + 1);
-          if (dy & m) Emit(rowIds, x, 1, A, Y, x);
-          if (dz & m) Emit(rowIds, x, 2, A, Z, x);
+          if (dx & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 0, A, A, x + 1);
+          if (dy & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 1, A, Y, x);
+          if (dz & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 2, A, Z, x);
         }
       }
     }
-    Flush();
   }
 
   // The edge from point x of row a to point xb of row b: a vertex when its ends lie on either side
   // of the threshold and the vertex limit allows one more.
+  template <bool kGrid, ColorFrom kColor, bool kSkin>
   void Emit(uint32_t* rowIds, int x, int axis, const EndRow& a, const EndRow& b, int xb) {
     const float pa = a.power[x], pb = b.power[xb];
     uint32_t id = kNoVertex;
@@ -342,16 +372,18 @@ struct Extractor {
       const int i = batchCount++;
       batch.pa[i] = pa;
       batch.pb[i] = pb;
-      GatherEnd(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
-      GatherEnd(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
-      if (in.withSkin) batchEdge[i] = {x, a.y, a.z, axis};
+      GatherEnd<kGrid, kColor>(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
+      GatherEnd<kGrid, kColor>(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
+      if (kSkin) {
+        batchEnds[0][i] = a.bones + x;
+        batchEnds[1][i] = b.bones + xb;
+      }
       if (batchCount == kBatch) Flush();
     } else {
       missing = true;
     }
     rowIds[x * 3 + axis] = id;
   }
-
   // Triangles of the cubes whose lowest corner lies in point layer z.
   void TrianglesOfLayer(int z) {
     const std::array<CaseList, 256>& cases = CaseLists();
@@ -380,11 +412,16 @@ struct Extractor {
         for (int k = 0; k < cases[c].count; ++k) table[c * 15 + k] = static_cast<int32_t>(off[cases[c].edge[k]]);
       }
     }
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
+    // Vertices are all made before a layer's cubes are: no edge loses its vertex meanwhile.
+    const bool anyMissing = missing;
+    size_t count = triCount;
     for (int y = 0; y + 1 < ny; ++y) {
-      const uint64_t* I00 = Bits(y, z);
-      const uint64_t* I10 = Bits(y + 1, z);
-      const uint64_t* I01 = Bits(y, z + 1);
-      const uint64_t* I11 = Bits(y + 1, z + 1);
+      const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
+      const uint64_t* I10 = I00 + W;
+      const uint64_t* I01 = above + static_cast<size_t>(y) * W;
+      const uint64_t* I11 = I01 + W;
       const uint32_t* rowIds = L0 + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t o = I00[w] | I10[w] | I01[w] | I11[w];
@@ -392,23 +429,26 @@ struct Extractor {
         const uint64_t a = I00[w] & I10[w] & I01[w] & I11[w];
         const uint64_t an = I00[w + 1] & I10[w + 1] & I01[w + 1] & I11[w + 1];
         uint64_t mixed = (o | (o >> 1) | (on << 63)) & ~(a & ((a >> 1) | (an << 63))) & validX[w];
+        if (!mixed) continue;
+        // Room for five triangles per cube of the word, so no cube checks it.
+        if (count + 15 * 64 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, count + 15 * 64));
+        uint32_t* tri = s.triangles.data();
         while (mixed) {
           const int bit = __builtin_ctzll(mixed);
           mixed &= mixed - 1;
           const int x = (w << 6) + bit;
           const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) | (TwoBits(I11, x) << 6);
           const CaseList& list = cases[c];
-          if (triCount + 15 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, triCount + 15));
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
-          uint32_t* out = s.triangles.data() + triCount;
-          if (!missing) {
+          uint32_t* out = tri + count;
+          if (!anyMissing) {
             // The first two triangles are copied whether the case has them or not (the table's
             // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
             // their case; only the count decides how many are kept.
             const int32_t* co = table.data() + c * 15;
             for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
             for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
-            triCount += list.count;
+            count += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.
             for (int k = 0; k + 2 < list.count; k += 3) {
@@ -419,12 +459,13 @@ struct Extractor {
               out[1] = v1;
               out[2] = v2;
               out += 3;
-              triCount += 3;
+              count += 3;
             }
           }
         }
       }
     }
+    triCount = count;
   }
 
   // The records of every point of layer z at the end of an edge whose ends lie on different sides
@@ -434,10 +475,14 @@ struct Extractor {
     recordLayer[z & 1] = z;
     uint64_t* wanted = s.wanted.data();
     const uint64_t lastWord = nx % 64 ? (uint64_t{1} << (nx % 64)) - 1 : ~uint64_t{0};
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* below = LayerBits(z - 1);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* near[4] = {y > 0 ? Bits(y - 1, z) : nullptr, y + 1 < ny ? Bits(y + 1, z) : nullptr,
-                                 z > 0 ? Bits(y, z - 1) : nullptr, z + 1 < nz ? Bits(y, z + 1) : nullptr};
+      const size_t at = static_cast<size_t>(y) * W;
+      const uint64_t* I = layer + at;
+      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
+                                 z + 1 < nz ? above + at : nullptr};
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
@@ -486,6 +531,56 @@ struct Extractor {
     }
   }
 
+  // The batch's positions, uv, normals and (where `col` is not null) colours into the mesh lists:
+  // four vertices at a time as whole rows of four floats, the rest one at a time.
+  void WriteBatch(int n, Vec3* pos, Vec2* uv, Vec3* nrm, engine::Color* col) const {
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Vec3) == 12 && sizeof(Vec2) == 8 && sizeof(engine::Color) == 16, "packed float lists");
+    const __m128 one = _mm_set1_ps(1.f);
+    for (; i + 4 <= n; i += 4) {
+      StoreFourVec3(_mm_load_ps(batch.px + i), _mm_load_ps(batch.py + i), _mm_load_ps(batch.pz + i),
+                    reinterpret_cast<float*>(pos + i));
+      StoreFourVec3(_mm_load_ps(batch.nx + i), _mm_load_ps(batch.ny + i), _mm_load_ps(batch.nz + i),
+                    reinterpret_cast<float*>(nrm + i));
+      const __m128 u = _mm_load_ps(batch.u + i), v = _mm_load_ps(batch.v + i);
+      float* uvOut = reinterpret_cast<float*>(uv + i);
+      _mm_storeu_ps(uvOut, _mm_unpacklo_ps(u, v));
+      _mm_storeu_ps(uvOut + 4, _mm_unpackhi_ps(u, v));
+      if (col) {
+        __m128 r = _mm_load_ps(batch.col[0] + i), g = _mm_load_ps(batch.col[1] + i), b = _mm_load_ps(batch.col[2] + i),
+               a = one;
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        float* c = reinterpret_cast<float*>(col + i);
+        _mm_storeu_ps(c, r);
+        _mm_storeu_ps(c + 4, g);
+        _mm_storeu_ps(c + 8, b);
+        _mm_storeu_ps(c + 12, a);
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
+      uv[i] = Vec2(batch.u[i], batch.v[i]);
+      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
+      if (col) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
+    }
+  }
+
+#if defined(__SSE2__)
+  // Four vectors of three floats, given one register per component, as twelve consecutive floats.
+  static void StoreFourVec3(__m128 x, __m128 y, __m128 z, float* out) {
+    const __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+    const __m128 z0x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));            // z0 z0 x1 x1
+    const __m128 y1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));            // y1 y1 z1 z1
+    const __m128 z2x3 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2));            // z2 z2 x3 x3
+    const __m128 y3z3 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3));            // y3 y3 z3 z3
+    _mm_storeu_ps(out, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));  // z2 x3 y3 z3
+  }
+#endif
+
   // Attributes of the batch's vertices, written after the vertices made so far.
   void Flush() {
     const int n = batchCount;
@@ -498,33 +593,10 @@ struct Extractor {
     if (withColor) Grow(s.colors, V);
     if (in.withSkin) Grow(s.boneWeights, V);
     Compute(batch, n, withColor);
-    Vec3* pos = s.positions.data() + n0;
-    Vec2* uv = s.uv.data() + n0;
-    Vec3* nrm = s.normals.data() + n0;
-    for (int i = 0; i < n; ++i) {
-      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
-      uv[i] = Vec2(batch.u[i], batch.v[i]);
-      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
-    }
-    if (withColor) {
-      engine::Color* col = s.colors.data() + n0;
-      for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
-    }
+    WriteBatch(n, s.positions.data() + n0, s.uv.data() + n0, s.normals.data() + n0,
+               withColor ? s.colors.data() + n0 : nullptr);
     if (in.withSkin) {
-      // An edge's far end is the next point in x or y on the same layer, or the same point on the
-      // next layer, whose records are in the other list: a table by layer parity and axis, so no
-      // branch guesses the axis.
-      const PointBoneWeight* layer[2] = {s.pointBone[0].data(), s.pointBone[1].data()};
-      const PointBoneWeight* far[2][3] = {{layer[0] + 1, layer[0] + nx, layer[1]},
-                                          {layer[1] + 1, layer[1] + nx, layer[0]}};
-      const PointBoneWeight* ends[2][kBatch];
-      for (int i = 0; i < n; ++i) {
-        const Edge& e = batchEdge[i];
-        const ptrdiff_t at = e.x + static_cast<ptrdiff_t>(nx) * e.y;
-        ends[0][i] = layer[e.z & 1] + at;
-        ends[1][i] = far[e.z & 1][e.axis] + at;
-      }
-      MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
+      MergeBoneWeightsBatch(batchEnds[0], batchEnds[1], batch.t, n, s.boneWeights.data() + n0);
     }
     vertexCount = V;
     batchCount = 0;
