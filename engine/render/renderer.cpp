@@ -706,10 +706,12 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->glObjectsMade += 2;
   // The mesh shaders are built now rather than at their first use in the middle of play,
   // where building one stalls that frame.
+  // So are the instanced forms of those that scenery, pickups and pieces use ("unlit" is built
+  // at its first instanced draw, if any).
   for (const char* shader : {"lit", "road", "jelly", "unlit"}) {
     if (impl_->ReadShader(std::string(shader) + ".frag").empty()) continue;
     impl_->MeshProgram(shader);
-    impl_->InstancedProgram(shader);
+    if (std::string(shader) != "unlit") impl_->InstancedProgram(shader);
   }
   if (impl_->blit.id) {
     glUseProgram(impl_->blit.id);
