@@ -41,6 +41,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& outer) : owner(outer) {
   dispatcher = std::make_unique<btCollisionDispatcher>(&config);
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
   world->getPairCache()->setOverlapFilterCallback(&filter);
+  // Bullet brings the bounds of the awake bodies up to date every step; solid static colliders
+  // sleep and get new bounds only when Sync moves them (most of a level's scenery never moves).
+  world->setForceUpdateAllAabbs(false);
   filter.impl = this;
 }
 
@@ -326,7 +329,9 @@ void PhysicsWorld::Impl::Sync() {
     if (!e.body) continue;
     if (!e.inWorld) {
       world->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-      e.body->forceActivationState(DISABLE_DEACTIVATION);
+      // Bullet puts static bodies to sleep, which is right for solid scenery: a pair needs one
+      // awake side, and every moving body and every trigger is kept awake.
+      if (e.mode != BodyMode::Static || e.key.trigger) e.body->forceActivationState(DISABLE_DEACTIVATION);
       e.inWorld = true;
       e.hasPose = false;
     }
@@ -347,6 +352,7 @@ void PhysicsWorld::Impl::Sync() {
       e.body->setWorldTransform(t);
       // Static colliders jump; kinematic ones get a velocity from the move (they push).
       if (e.mode == BodyMode::Static || !e.hasPose) e.body->setInterpolationWorldTransform(t);
+      if (!e.body->isActive()) world->updateSingleAabb(e.body.get());
       e.pos = pos;
       e.rot = rot;
       e.hasPose = true;
