@@ -46,6 +46,7 @@ struct ShapeKey {
   uint64_t meshVersion = 0;
   bool convex = false;
   bool trigger = false;
+  int layer = 0;  // a new layer re-adds the body, so Bullet filters its pairs again
   BodyMode mode = BodyMode::Static;
   bool operator==(const ShapeKey&) const = default;
 };

@@ -17,6 +17,11 @@ class Mesh;
 class PhysicsWorld;
 class Rigidbody;
 
+// Collision layers: every collider is on one, and the physics world can be told that two
+// layers never meet (PhysicsWorld::IgnoreLayerCollision).
+constexpr int kDefaultLayer = 0;
+constexpr int kLayerCount = 32;
+
 class Collider : public Component {
  public:
   Collider();
@@ -24,6 +29,8 @@ class Collider : public Component {
 
   // A trigger reports overlaps (trigger-enter) and never pushes anything.
   bool isTrigger = false;
+  // The collision layer, 0 to kLayerCount - 1; a change is taken up at the next step.
+  int layer = kDefaultLayer;
   // Offset of the shape from the object's origin, in local space.
   Vec3 center{0.f};
 

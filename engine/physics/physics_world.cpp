@@ -71,6 +71,7 @@ bool PhysicsWorld::Impl::Pairable(const ColliderEntry& a, const ColliderEntry& b
   if (&a == &b) return false;
   if (a.object == b.object) return false;
   if (a.attached && a.attached == b.attached) return false;
+  if (!owner.LayersCollide(a.key.layer, b.key.layer)) return false;
   if (a.isTrigger || b.isTrigger) return true;
   return a.mode != BodyMode::Static || b.mode != BodyMode::Static;
 }
@@ -137,6 +138,7 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderEntry& e, BodyMode mode) const 
   k.center = c.center;
   k.mode = mode;
   k.trigger = c.isTrigger;
+  k.layer = c.layer;
   k.kind = e.kind;
   switch (e.kind) {
     case ShapeKind::Box:
@@ -256,6 +258,9 @@ void PhysicsWorld::Impl::Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, R
   e.mode = mode;
   e.key = KeyOf(e, mode);
   c.dirty_ = false;
+  if (c.layer < 0 || c.layer >= kLayerCount)
+    LogError("collider of \"{}\" is on layer {}, outside 0 to {}; it meets every layer", c.gameObject().name,
+             c.layer, kLayerCount - 1);
   if (!BuildShape(e, c, mode)) return;
   float mass = 0.f;
   btVector3 inertia(0, 0, 0);
@@ -603,6 +608,33 @@ void PhysicsWorld::OnFixedStep(Scene&, float dt) {
   impl_->world->stepSimulation(dt, 0, dt);
   impl_->WriteBack();
   impl_->DispatchContacts();
+}
+
+namespace {
+bool ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
+}  // namespace
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (!ValidLayer(a) || !ValidLayer(b)) {
+    LogError("IgnoreLayerCollision({}, {}): layers go from 0 to {}", a, b, kLayerCount - 1);
+    return;
+  }
+  if (LayersCollide(a, b) == !ignore) return;
+  for (auto [self, other] : {std::make_pair(a, b), std::make_pair(b, a)}) {
+    if (ignore)
+      ignoredLayers_[self] |= 1u << other;
+    else
+      ignoredLayers_[self] &= ~(1u << other);
+  }
+  // Bullet filters a pair only when it first finds it, so the bodies of both layers go in again.
+  for (auto& [serial, e] : impl_->entries)
+    if (e->token->alive && (e->key.layer == a || e->key.layer == b)) e->collider->MarkDirty();
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+  // A collider on a layer out of range meets every other, as if on the default layer.
+  if (!ValidLayer(a) || !ValidLayer(b)) return true;
+  return (ignoredLayers_[a] & (1u << b)) == 0;
 }
 
 bool PhysicsWorld::AreTouching(const Collider& a, const Collider& b) const {
