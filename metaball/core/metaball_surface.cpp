@@ -149,13 +149,11 @@ struct Extractor {
   bool sharedDone = false;       // the shared row's bits are in s.sharedInside
   size_t vertexCount = 0;
   size_t triCount = 0;
-  // The vertices found but not yet computed, and the edge of each (kept for skinned builds).
+  // The vertices found but not yet computed, and the bone records of each one's two edge ends
+  // (skinned builds).
   static constexpr int kBatch = kVertexBatch;
   VertexBatch batch;
-  struct Edge {
-    int x, y, z, axis;
-  };
-  Edge batchEdge[kBatch];
+  const PointBoneWeight* batchEnds[2][kBatch];
   int batchCount = 0;
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
@@ -202,7 +200,8 @@ struct Extractor {
 
   const float* Row(int y, int z) const { return in.powerRows[y + static_cast<size_t>(ny) * z]; }
   // Inside bits of row y of point layer z, from the ring of four layers.
-  uint64_t* Bits(int y, int z) const { return s.inside.data() + (static_cast<size_t>(z & 3) * ny + y) * W; }
+  uint64_t* Bits(int y, int z) const { return LayerBits(z) + static_cast<size_t>(y) * W; }
+  uint64_t* LayerBits(int z) const { return s.inside.data() + static_cast<size_t>(z & 3) * ny * W; }
 
   void ThresholdLayer(int z) {
     for (int y = 0; y < ny; ++y) {
@@ -222,55 +221,65 @@ struct Extractor {
     }
   }
 
+  // Where a build's vertex colours come from; fixed for a whole extraction, so the vertex pass is
+  // made once per kind and takes no branch on it per vertex.
+  enum class ColorFrom { kNone, kRows, kRecords };
+
   // One row of grid points as the vertex pass reads the ends of crossing edges in it: the row's
   // power, the rows around it for the gradient (only where the row lies inside the grid's outer
-  // layer; on that layer the gradient is zero) and where its colours are.
+  // layer; on that layer the gradient is zero), where its colours and bone records are, and its
+  // stored positions on a grid without regular coordinates.
   struct EndRow {
-    const float* power = nullptr;
-    const float *ym = nullptr, *yp = nullptr, *zm = nullptr, *zp = nullptr;
-    bool inner = false;
-    int y = 0, z = 0;
-    float py = 0.f, pz = 0.f;                                      // the row's y and z coordinates, on a regular grid
-    size_t row = 0;                                                // y + ny * z
-    const float* color[4] = {nullptr, nullptr, nullptr, nullptr};  // the colour rows, with colour rows
-    const Vec4* records = nullptr;  // the row's point colours, with colours from point records
+    const float* power;
+    const float *ym, *yp, *zm, *zp;
+    bool inner;
+    float py, pz;                  // the row's y and z coordinates, on a regular grid
+    const Vec3* positions;         // the row's points, on a grid of stored positions
+    const float* color[4];         // the colour rows, with colour rows
+    const Vec4* records;           // the row's point colours, with colours from point records
+    const PointBoneWeight* bones;  // the row's bone records, with skin
   };
 
+  template <ColorFrom kColor, bool kSkin>
   EndRow EndRowAt(int y, int z) const {
     EndRow r;
-    r.y = y;
-    r.z = z;
-    r.row = y + static_cast<size_t>(ny) * z;
-    r.power = in.powerRows[r.row];
+    const size_t row = y + static_cast<size_t>(ny) * z;
+    r.power = in.powerRows[row];
     if (in.coord[0]) {
       r.py = in.coord[1][y];
       r.pz = in.coord[2][z];
+      r.positions = nullptr;
+    } else {
+      r.py = r.pz = 0.f;
+      r.positions = in.positions + static_cast<size_t>(nx) * row;
     }
     r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
     if (r.inner) {
-      r.ym = in.powerRows[r.row - 1];
-      r.yp = in.powerRows[r.row + 1];
-      r.zm = in.powerRows[r.row - ny];
-      r.zp = in.powerRows[r.row + ny];
+      r.ym = in.powerRows[row - 1];
+      r.yp = in.powerRows[row + 1];
+      r.zm = in.powerRows[row - ny];
+      r.zp = in.powerRows[row + ny];
+    } else {
+      r.ym = r.yp = r.zm = r.zp = nullptr;
     }
-    if (in.withColor && in.colorRows[0]) {
-      for (int c = 0; c < 4; ++c) r.color[c] = in.colorRows[c][r.row];
-    } else if (in.withColor) {
-      r.records = s.pointColor[z & 1].data() + static_cast<size_t>(nx) * y;
-    }
+    for (int c = 0; c < 4; ++c) r.color[c] = kColor == ColorFrom::kRows ? in.colorRows[c][row] : nullptr;
+    const size_t at = static_cast<size_t>(nx) * y;
+    r.records = kColor == ColorFrom::kRecords ? s.pointColor[z & 1].data() + at : nullptr;
+    r.bones = kSkin ? s.pointBone[z & 1].data() + at : nullptr;
     return r;
   }
 
   // Position, raw gradient (central differences in grid steps) and colour of point x of row r,
   // into slot i of the batch's arrays for one edge end.
+  template <bool kGrid, ColorFrom kColor>
   void GatherEnd(const EndRow& r, int x, int i, float* px, float* py, float* pz, float* gx, float* gy, float* gz,
                  float (*color)[kVertexBatch]) {
-    if (in.coord[0]) {
+    if (kGrid) {
       px[i] = in.coord[0][x];
       py[i] = r.py;
       pz[i] = r.pz;
     } else {
-      const Vec3& p = in.positions[x + static_cast<size_t>(nx) * r.row];
+      const Vec3& p = r.positions[x];
       px[i] = p.x, py[i] = p.y, pz[i] = p.z;
     }
     if (r.inner && x >= 1 && x + 2 <= nx) {
@@ -280,9 +289,9 @@ struct Extractor {
     } else {
       gx[i] = gy[i] = gz[i] = 0.f;
     }
-    if (r.color[0]) {
+    if (kColor == ColorFrom::kRows) {
       for (int c = 0; c < 4; ++c) color[c][i] = r.color[c][x];
-    } else if (r.records) {
+    } else if (kColor == ColorFrom::kRecords) {
       const Vec4& w = r.records[x];
       for (int c = 0; c < 4; ++c) color[c][i] = w[c];
     }
@@ -295,11 +304,32 @@ struct Extractor {
       FindPointRecords(z);
       FindPointRecords(z + 1);
     }
+    const bool grid = in.coord[0] != nullptr;
+    if (!in.withColor) {
+      if (grid) {
+        in.withSkin ? EnumerateRows<true, ColorFrom::kNone, true>(z) : EnumerateRows<true, ColorFrom::kNone, false>(z);
+      } else {
+        in.withSkin ? EnumerateRows<false, ColorFrom::kNone, true>(z)
+                    : EnumerateRows<false, ColorFrom::kNone, false>(z);
+      }
+    } else if (in.colorRows[0]) {
+      in.withSkin ? EnumerateRows<true, ColorFrom::kRows, true>(z) : EnumerateRows<true, ColorFrom::kRows, false>(z);
+    } else {
+      in.withSkin ? EnumerateRows<true, ColorFrom::kRecords, true>(z)
+                  : EnumerateRows<true, ColorFrom::kRecords, false>(z);
+    }
+    Flush();
+  }
+
+  template <bool kGrid, ColorFrom kColor, bool kSkin>
+  void EnumerateRows(int z) {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* Iy = y + 1 < ny ? Bits(y + 1, z) : nullptr;
-      const uint64_t* Iz = z + 1 < nz ? Bits(y, z + 1) : nullptr;
+      const uint64_t* I = layer + static_cast<size_t>(y) * W;
+      const uint64_t* Iy = y + 1 < ny ? I + W : nullptr;
+      const uint64_t* Iz = z + 1 < nz ? above + static_cast<size_t>(y) * W : nullptr;
       // Most rows have no crossing edge: they are passed over before their end rows are set up.
       uint64_t rowAny = 0;
       for (int w = 0; w < nw; ++w) {
@@ -308,9 +338,9 @@ struct Extractor {
             ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
       }
       if (!rowAny) continue;
-      const EndRow A = EndRowAt(y, z);
-      const EndRow Y = Iy ? EndRowAt(y + 1, z) : EndRow{};
-      const EndRow Z = Iz ? EndRowAt(y, z + 1) : EndRow{};
+      const EndRow A = EndRowAt<kColor, kSkin>(y, z);
+      const EndRow Y = Iy ? EndRowAt<kColor, kSkin>(y + 1, z) : A;
+      const EndRow Z = Iz ? EndRowAt<kColor, kSkin>(y, z + 1) : A;
       uint32_t* rowIds = ids + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
@@ -323,17 +353,17 @@ struct Extractor {
           any &= any - 1;
           const int x = (w << 6) + bit;
           const uint64_t m = uint64_t{1} << bit;
-          if (dx & m) Emit(rowIds, x, 0, A, A, x + 1);
-          if (dy & m) Emit(rowIds, x, 1, A, Y, x);
-          if (dz & m) Emit(rowIds, x, 2, A, Z, x);
+          if (dx & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 0, A, A, x + 1);
+          if (dy & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 1, A, Y, x);
+          if (dz & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 2, A, Z, x);
         }
       }
     }
-    Flush();
   }
 
   // The edge from point x of row a to point xb of row b: a vertex when its ends lie on either side
   // of the threshold and the vertex limit allows one more.
+  template <bool kGrid, ColorFrom kColor, bool kSkin>
   void Emit(uint32_t* rowIds, int x, int axis, const EndRow& a, const EndRow& b, int xb) {
     const float pa = a.power[x], pb = b.power[xb];
     uint32_t id = kNoVertex;
@@ -342,16 +372,18 @@ struct Extractor {
       const int i = batchCount++;
       batch.pa[i] = pa;
       batch.pb[i] = pb;
-      GatherEnd(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
-      GatherEnd(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
-      if (in.withSkin) batchEdge[i] = {x, a.y, a.z, axis};
+      GatherEnd<kGrid, kColor>(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
+      GatherEnd<kGrid, kColor>(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
+      if (kSkin) {
+        batchEnds[0][i] = a.bones + x;
+        batchEnds[1][i] = b.bones + xb;
+      }
       if (batchCount == kBatch) Flush();
     } else {
       missing = true;
     }
     rowIds[x * 3 + axis] = id;
   }
-
   // Triangles of the cubes whose lowest corner lies in point layer z.
   void TrianglesOfLayer(int z) {
     const std::array<CaseList, 256>& cases = CaseLists();
@@ -380,11 +412,13 @@ struct Extractor {
         for (int k = 0; k < cases[c].count; ++k) table[c * 15 + k] = static_cast<int32_t>(off[cases[c].edge[k]]);
       }
     }
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y + 1 < ny; ++y) {
-      const uint64_t* I00 = Bits(y, z);
-      const uint64_t* I10 = Bits(y + 1, z);
-      const uint64_t* I01 = Bits(y, z + 1);
-      const uint64_t* I11 = Bits(y + 1, z + 1);
+      const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
+      const uint64_t* I10 = I00 + W;
+      const uint64_t* I01 = above + static_cast<size_t>(y) * W;
+      const uint64_t* I11 = I01 + W;
       const uint32_t* rowIds = L0 + static_cast<size_t>(y) * nx * 3;
       for (int w = 0; w < nw; ++w) {
         const uint64_t o = I00[w] | I10[w] | I01[w] | I11[w];
@@ -434,10 +468,14 @@ struct Extractor {
     recordLayer[z & 1] = z;
     uint64_t* wanted = s.wanted.data();
     const uint64_t lastWord = nx % 64 ? (uint64_t{1} << (nx % 64)) - 1 : ~uint64_t{0};
+    const uint64_t* layer = LayerBits(z);
+    const uint64_t* below = LayerBits(z - 1);
+    const uint64_t* above = LayerBits(z + 1);
     for (int y = 0; y < ny; ++y) {
-      const uint64_t* I = Bits(y, z);
-      const uint64_t* near[4] = {y > 0 ? Bits(y - 1, z) : nullptr, y + 1 < ny ? Bits(y + 1, z) : nullptr,
-                                 z > 0 ? Bits(y, z - 1) : nullptr, z + 1 < nz ? Bits(y, z + 1) : nullptr};
+      const size_t at = static_cast<size_t>(y) * W;
+      const uint64_t* I = layer + at;
+      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
+                                 z + 1 < nz ? above + at : nullptr};
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
@@ -511,20 +549,7 @@ struct Extractor {
       for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
     }
     if (in.withSkin) {
-      // An edge's far end is the next point in x or y on the same layer, or the same point on the
-      // next layer, whose records are in the other list: a table by layer parity and axis, so no
-      // branch guesses the axis.
-      const PointBoneWeight* layer[2] = {s.pointBone[0].data(), s.pointBone[1].data()};
-      const PointBoneWeight* far[2][3] = {{layer[0] + 1, layer[0] + nx, layer[1]},
-                                          {layer[1] + 1, layer[1] + nx, layer[0]}};
-      const PointBoneWeight* ends[2][kBatch];
-      for (int i = 0; i < n; ++i) {
-        const Edge& e = batchEdge[i];
-        const ptrdiff_t at = e.x + static_cast<ptrdiff_t>(nx) * e.y;
-        ends[0][i] = layer[e.z & 1] + at;
-        ends[1][i] = far[e.z & 1][e.axis] + at;
-      }
-      MergeBoneWeightsBatch(ends[0], ends[1], batch.t, n, s.boneWeights.data() + n0);
+      MergeBoneWeightsBatch(batchEnds[0], batchEnds[1], batch.t, n, s.boneWeights.data() + n0);
     }
     vertexCount = V;
     batchCount = 0;
