@@ -20,7 +20,8 @@ Rigidbody* Collider::attachedRigidbody() const {
   const uint64_t epoch = GameObject::StructureEpoch();
   if (attachedEpoch_ != epoch) {
     attached_ = nullptr;
-    for (Transform* t = &transform(); t && !attached_; t = t->Parent()) attached_ = t->gameObject().GetComponent<Rigidbody>();
+    for (Transform* t = &transform(); t && !attached_; t = t->Parent())
+      attached_ = t->gameObject().GetComponent<Rigidbody>();
     attachedEpoch_ = epoch;
   }
   return attached_;

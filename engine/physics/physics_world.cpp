@@ -141,12 +141,8 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderEntry& e, BodyMode mode) const 
   k.layer = c.layer;
   k.kind = e.kind;
   switch (e.kind) {
-    case ShapeKind::Box:
-      k.a = static_cast<const BoxCollider&>(c).size;
-      break;
-    case ShapeKind::Sphere:
-      k.a = Vec3(static_cast<const SphereCollider&>(c).radius, 0.f, 0.f);
-      break;
+    case ShapeKind::Box: k.a = static_cast<const BoxCollider&>(c).size; break;
+    case ShapeKind::Sphere: k.a = Vec3(static_cast<const SphereCollider&>(c).radius, 0.f, 0.f); break;
     case ShapeKind::Capsule: {
       const auto& cap = static_cast<const CapsuleCollider&>(c);
       k.a = Vec3(cap.radius, cap.height, static_cast<float>(cap.direction));
@@ -164,8 +160,7 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderEntry& e, BodyMode mode) const 
       k.convex = m.convex;
       break;
     }
-    case ShapeKind::None:
-      break;
+    case ShapeKind::None: break;
   }
   return k;
 }
@@ -259,8 +254,8 @@ void PhysicsWorld::Impl::Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, R
   e.key = KeyOf(e, mode);
   c.dirty_ = false;
   if (c.layer < 0 || c.layer >= kLayerCount)
-    LogError("collider of \"{}\" is on layer {}, outside 0 to {}; it meets every layer", c.gameObject().name,
-             c.layer, kLayerCount - 1);
+    LogError("collider of \"{}\" is on layer {}, outside 0 to {}; it meets every layer", c.gameObject().name, c.layer,
+             kLayerCount - 1);
   if (!BuildShape(e, c, mode)) return;
   float mass = 0.f;
   btVector3 inertia(0, 0, 0);
