@@ -28,7 +28,6 @@ void AddBallsEightWide(const RecordGroup& g) {
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.xs));
   const __m256 pointX = _mm256_loadu_ps(g.px);
-  const int xFirst = g.xs[0], xLast = g.xs[g.n - 1];
   __m256 red = zero, green = zero, blue = zero, weight = zero, w0 = zero, w1 = zero;
   __m256i b0 = _mm256_setzero_si256(), b1 = _mm256_setzero_si256();
   // The balls in runs: first the squared distances of each ball of the run, keeping those of the
@@ -43,8 +42,10 @@ void AddBallsEightWide(const RecordGroup& g) {
     for (int k = k0; k < g.count && k < k0 + kRun; ++k) {
       const int32_t index = g.order[k];
       const RecordBall& ball = g.balls[index];
-      float dy2, dz2;
-      if (!BallMayReach(ball, g, xFirst, xLast, dy2, dz2)) continue;
+      // No branch on whether the ball may reach the row or the group's x range: where it cannot,
+      // every lane lies outside its window or beyond its reach, and it is not kept.
+      const float dy = g.py - ball.cy, dz = g.pz - ball.cz;
+      const float dy2 = dy * dy, dz2 = dz * dz;
       const __m256 outside = _mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(ball.x0), x),
                                                                  _mm256_cmpgt_epi32(x, _mm256_set1_epi32(ball.x1))));
       const __m256 dx = _mm256_sub_ps(pointX, _mm256_set1_ps(ball.cx));

@@ -414,6 +414,9 @@ struct Extractor {
     }
     const uint64_t* layer = LayerBits(z);
     const uint64_t* above = LayerBits(z + 1);
+    // Vertices are all made before a layer's cubes are: no edge loses its vertex meanwhile.
+    const bool anyMissing = missing;
+    size_t count = triCount;
     for (int y = 0; y + 1 < ny; ++y) {
       const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
       const uint64_t* I10 = I00 + W;
@@ -426,23 +429,26 @@ struct Extractor {
         const uint64_t a = I00[w] & I10[w] & I01[w] & I11[w];
         const uint64_t an = I00[w + 1] & I10[w + 1] & I01[w + 1] & I11[w + 1];
         uint64_t mixed = (o | (o >> 1) | (on << 63)) & ~(a & ((a >> 1) | (an << 63))) & validX[w];
+        if (!mixed) continue;
+        // Room for five triangles per cube of the word, so no cube checks it.
+        if (count + 15 * 64 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, count + 15 * 64));
+        uint32_t* tri = s.triangles.data();
         while (mixed) {
           const int bit = __builtin_ctzll(mixed);
           mixed &= mixed - 1;
           const int x = (w << 6) + bit;
           const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) | (TwoBits(I11, x) << 6);
           const CaseList& list = cases[c];
-          if (triCount + 15 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, triCount + 15));
           const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
-          uint32_t* out = s.triangles.data() + triCount;
-          if (!missing) {
+          uint32_t* out = tri + count;
+          if (!anyMissing) {
             // The first two triangles are copied whether the case has them or not (the table's
             // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
             // their case; only the count decides how many are kept.
             const int32_t* co = table.data() + c * 15;
             for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
             for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
-            triCount += list.count;
+            count += list.count;
           } else {
             // A triangle naming an edge without a vertex is dropped whole.
             for (int k = 0; k + 2 < list.count; k += 3) {
@@ -453,12 +459,13 @@ struct Extractor {
               out[1] = v1;
               out[2] = v2;
               out += 3;
-              triCount += 3;
+              count += 3;
             }
           }
         }
       }
     }
+    triCount = count;
   }
 
   // The records of every point of layer z at the end of an edge whose ends lie on different sides
@@ -524,6 +531,56 @@ struct Extractor {
     }
   }
 
+  // The batch's positions, uv, normals and (where `col` is not null) colours into the mesh lists:
+  // four vertices at a time as whole rows of four floats, the rest one at a time.
+  void WriteBatch(int n, Vec3* pos, Vec2* uv, Vec3* nrm, engine::Color* col) const {
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Vec3) == 12 && sizeof(Vec2) == 8 && sizeof(engine::Color) == 16, "packed float lists");
+    const __m128 one = _mm_set1_ps(1.f);
+    for (; i + 4 <= n; i += 4) {
+      StoreFourVec3(_mm_load_ps(batch.px + i), _mm_load_ps(batch.py + i), _mm_load_ps(batch.pz + i),
+                    reinterpret_cast<float*>(pos + i));
+      StoreFourVec3(_mm_load_ps(batch.nx + i), _mm_load_ps(batch.ny + i), _mm_load_ps(batch.nz + i),
+                    reinterpret_cast<float*>(nrm + i));
+      const __m128 u = _mm_load_ps(batch.u + i), v = _mm_load_ps(batch.v + i);
+      float* uvOut = reinterpret_cast<float*>(uv + i);
+      _mm_storeu_ps(uvOut, _mm_unpacklo_ps(u, v));
+      _mm_storeu_ps(uvOut + 4, _mm_unpackhi_ps(u, v));
+      if (col) {
+        __m128 r = _mm_load_ps(batch.col[0] + i), g = _mm_load_ps(batch.col[1] + i), b = _mm_load_ps(batch.col[2] + i),
+               a = one;
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        float* c = reinterpret_cast<float*>(col + i);
+        _mm_storeu_ps(c, r);
+        _mm_storeu_ps(c + 4, g);
+        _mm_storeu_ps(c + 8, b);
+        _mm_storeu_ps(c + 12, a);
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
+      uv[i] = Vec2(batch.u[i], batch.v[i]);
+      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
+      if (col) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
+    }
+  }
+
+#if defined(__SSE2__)
+  // Four vectors of three floats, given one register per component, as twelve consecutive floats.
+  static void StoreFourVec3(__m128 x, __m128 y, __m128 z, float* out) {
+    const __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+    const __m128 z0x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));            // z0 z0 x1 x1
+    const __m128 y1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));            // y1 y1 z1 z1
+    const __m128 z2x3 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2));            // z2 z2 x3 x3
+    const __m128 y3z3 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3));            // y3 y3 z3 z3
+    _mm_storeu_ps(out, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));  // z2 x3 y3 z3
+  }
+#endif
+
   // Attributes of the batch's vertices, written after the vertices made so far.
   void Flush() {
     const int n = batchCount;
@@ -536,18 +593,8 @@ struct Extractor {
     if (withColor) Grow(s.colors, V);
     if (in.withSkin) Grow(s.boneWeights, V);
     Compute(batch, n, withColor);
-    Vec3* pos = s.positions.data() + n0;
-    Vec2* uv = s.uv.data() + n0;
-    Vec3* nrm = s.normals.data() + n0;
-    for (int i = 0; i < n; ++i) {
-      pos[i] = Vec3(batch.px[i], batch.py[i], batch.pz[i]);
-      uv[i] = Vec2(batch.u[i], batch.v[i]);
-      nrm[i] = Vec3(batch.nx[i], batch.ny[i], batch.nz[i]);
-    }
-    if (withColor) {
-      engine::Color* col = s.colors.data() + n0;
-      for (int i = 0; i < n; ++i) col[i] = engine::Color{batch.col[0][i], batch.col[1][i], batch.col[2][i], 1.f};
-    }
+    WriteBatch(n, s.positions.data() + n0, s.uv.data() + n0, s.normals.data() + n0,
+               withColor ? s.colors.data() + n0 : nullptr);
     if (in.withSkin) {
       MergeBoneWeightsBatch(batchEnds[0], batchEnds[1], batch.t, n, s.boneWeights.data() + n0);
     }
