@@ -10,7 +10,7 @@
 namespace engine {
 class Mesh;
 class MeshRenderer;
-}
+}  // namespace engine
 
 namespace content {
 
