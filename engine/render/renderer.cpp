@@ -18,6 +18,7 @@
 #include "engine/render/gl_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/scene_components.h"
 #include "engine/render/static_batches.h"
 
 #ifndef JELLYRUN_SHADER_DIR
@@ -221,6 +222,8 @@ struct Renderer::Impl {
   std::vector<DrawItem> opaqueDraws, transparentDraws, mergedDraws;
   StaticBatches batches;
   LookCache looks;
+  SceneComponents<MeshRenderer> meshRenderers{true};
+  SceneComponents<ParticleSystem> particleSystems;
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
@@ -415,6 +418,24 @@ struct Renderer::Impl {
     if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
   }
 
+  // The mesh's indices that can be drawn. Indices past the vertex list would read outside the
+  // buffer: such primitives are dropped, as is a last primitive with too few indices. A mesh
+  // without any (the usual case) is drawn from its own list, without a copy.
+  const std::vector<uint32_t>& DrawableIndices(const Mesh& m) {
+    const size_t n = m.vertices.size(), per = IndicesPerPrimitive(m.topology);
+    uint32_t highest = 0;
+    for (uint32_t index : m.triangles) highest = std::max(highest, index);
+    if (m.triangles.size() % per == 0 && (m.triangles.empty() || highest < n)) return m.triangles;
+    std::vector<uint32_t>& indices = indexScratch;
+    indices.clear();
+    for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
+      bool inside = true;
+      for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
+      if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
+    }
+    return indices;
+  }
+
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh, const void* holder, size_t* uploads) {
     auto found = meshes.find(mesh.get());
     if (found == meshes.end()) {
@@ -433,26 +454,20 @@ struct Renderer::Impl {
     const size_t n = m.vertices.size();
     std::vector<float>& data = vertexScratch;
     data.resize(n * kFloatsPerVertex);
+    // Most meshes have every attribute for every vertex; the loop for them has no tests.
+    const bool complete = m.normals.size() >= n && m.colors.size() >= n && m.uv.size() >= n;
     for (size_t i = 0; i < n; ++i) {
       float* v = &data[i * kFloatsPerVertex];
       const Vec3& p = m.vertices[i];
-      const Vec3 nrm = i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f);
-      const Color c = i < m.colors.size() ? m.colors[i] : Color{};
-      const Vec2 uv = i < m.uv.size() ? m.uv[i] : Vec2(0.f);
+      const Vec3 nrm = complete || i < m.normals.size() ? m.normals[i] : Vec3(0.f, 1.f, 0.f);
+      const Color c = complete || i < m.colors.size() ? m.colors[i] : Color{};
+      const Vec2 uv = complete || i < m.uv.size() ? m.uv[i] : Vec2(0.f);
       v[0] = p.x, v[1] = p.y, v[2] = p.z;
       v[3] = nrm.x, v[4] = nrm.y, v[5] = nrm.z;
       v[6] = c.r, v[7] = c.g, v[8] = c.b, v[9] = c.a;
       v[10] = uv.x, v[11] = uv.y;
     }
-    // Indices past the vertex list would read outside the buffer: such primitives are dropped.
-    const size_t per = IndicesPerPrimitive(m.topology);
-    std::vector<uint32_t>& indices = indexScratch;
-    indices.clear();
-    for (size_t t = 0; t + per <= m.triangles.size(); t += per) {
-      bool inside = true;
-      for (size_t k = 0; k < per; ++k) inside = inside && m.triangles[t + k] < n;
-      if (inside) indices.insert(indices.end(), m.triangles.begin() + t, m.triangles.begin() + t + per);
-    }
+    const std::vector<uint32_t>& indices = DrawableIndices(m);
     gl.BindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     Fill(GL_ARRAY_BUFFER, g.vboBytes, data.data(), data.size() * sizeof(float));
@@ -476,24 +491,22 @@ struct Renderer::Impl {
     m.triangles.clear();
     const Mat4 cameraToWorld = glm::inverse(view);
     const Vec3 right = Vec3(cameraToWorld[0]), up = Vec3(cameraToWorld[1]), back = -Vec3(cameraToWorld[2]);
-    for (const auto& object : scene.Objects()) {
-      if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-      for (ParticleSystem* ps : object->GetComponents<ParticleSystem>()) {
-        if (!ps->enabled) continue;
-        for (const ParticleSystem::Particle& p : ps->Particles()) {
-          const float h = ps->SizeOf(p) * 0.5f;
-          if (!(h > 0.f)) continue;
-          const Color c = ps->ColorOf(p);
-          const auto base = static_cast<uint32_t>(m.vertices.size());
-          const Vec3 corners[4] = {p.position - right * h - up * h, p.position - right * h + up * h,
-                                   p.position + right * h + up * h, p.position + right * h - up * h};
-          for (const Vec3& v : corners) {
-            m.vertices.push_back(v);
-            m.normals.push_back(back);
-            m.colors.push_back(c);
-          }
-          m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    for (ParticleSystem* ps : particleSystems.Of(scene)) {
+      const GameObject& object = ps->gameObject();
+      if (object.IsDestroyed() || !object.ActiveInHierarchy() || !ps->enabled) continue;
+      for (const ParticleSystem::Particle& p : ps->Particles()) {
+        const float h = ps->SizeOf(p) * 0.5f;
+        if (!(h > 0.f)) continue;
+        const Color c = ps->ColorOf(p);
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        const Vec3 corners[4] = {p.position - right * h - up * h, p.position - right * h + up * h,
+                                 p.position + right * h + up * h, p.position + right * h - up * h};
+        for (const Vec3& v : corners) {
+          m.vertices.push_back(v);
+          m.normals.push_back(back);
+          m.colors.push_back(c);
         }
+        m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
       }
     }
     if (m.triangles.empty()) return;
@@ -631,11 +644,11 @@ void Renderer::OnDraw(Scene& scene) {
     opaque.clear();
     transparent.clear();
     merged.clear();
-    for (const auto& object : scene.Objects()) {
+    for (MeshRenderer* mr : r.meshRenderers.Of(scene)) {
+      GameObject* object = &mr->gameObject();
       if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-      MeshRenderer* mr = object->GetComponent<MeshRenderer>();
       MeshFilter* mf = object->GetComponent<MeshFilter>();
-      if (!mr || !mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
+      if (!mr->enabled || !mf || !mf->mesh || mf->mesh->triangles.empty() || mr->materials.empty()) continue;
       DrawItem d;
       d.source = mf;
       d.mesh = mf->mesh;

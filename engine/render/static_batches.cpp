@@ -29,9 +29,17 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   ++frame_;
   // Which objects stayed as they were since the last frame.
   std::vector<bool> settled(draws.size(), false);
+  // The draws mostly come in the same order every frame: an object's entry is then found by its
+  // place in the last frame's list rather than looked up.
+  std::vector<Seen*>& seenNow = seenScratch_;
+  seenNow.assign(draws.size(), nullptr);
+  size_t touched = 0;
   for (size_t i = 0; i < draws.size(); ++i) {
     const DrawItem& d = draws[i];
-    Seen& s = seen_[d.source];
+    const bool samePlace = i < lastOrder_.size() && lastOrder_[i].source == d.source;
+    Seen& s = samePlace ? *lastOrder_[i].seen : seen_[d.source];
+    seenNow[i] = &s;
+    if (s.frame != frame_) ++touched;
     const bool sameMesh = !s.mesh.owner_before(d.mesh) && !d.mesh.owner_before(s.mesh);
     const bool same =
         s.stamp != 0 && sameMesh && s.version == d.mesh->Version() && s.model == d.model && s.look == d.look;
@@ -53,13 +61,16 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
     s.frame = frame_;
     settled[i] = s.still >= framesToSettle && d.mesh->topology == MeshTopology::Triangles;
   }
-  for (auto it = seen_.begin(); it != seen_.end();) it = it->second.frame == frame_ ? std::next(it) : seen_.erase(it);
+  if (touched != seen_.size())
+    for (auto it = seen_.begin(); it != seen_.end();) it = it->second.frame == frame_ ? std::next(it) : seen_.erase(it);
+  lastOrder_.resize(draws.size());
+  for (size_t i = 0; i < draws.size(); ++i) lastOrder_[i] = {draws[i].source, seenNow[i]};
 
   // The same settled objects as in the last frame, none changed: the same batches again.
   std::vector<Member>& settledNow = settledScratch_;
   settledNow.clear();
   for (size_t i = 0; i < draws.size(); ++i)
-    if (settled[i]) settledNow.push_back({draws[i].source, seen_[draws[i].source].stamp});
+    if (settled[i]) settledNow.push_back({draws[i].source, seenNow[i]->stamp});
   if (settledNow == lastSettled_ && !lastSettled_.empty() && fogBandInUvShaders.size() == lastBandShaders_) {
     for (Batch* batch : lastMerged_) {
       batch->frame = frame_;
@@ -79,7 +90,7 @@ void StaticBatches::Take(std::vector<DrawItem>& draws, std::vector<DrawItem>& me
   for (const auto& group : groups) {
     if (group.size() < 2) continue;
     std::vector<Member> members;
-    for (const DrawItem* d : group) members.push_back({d->source, seen_[d->source].stamp});
+    for (const DrawItem* d : group) members.push_back({d->source, seenNow[d - draws.data()]->stamp});
     SurfaceLook look = group.front()->look;
     look.fogBandInUv = BandInUv(look);
     auto b = std::find_if(batches_.begin(), batches_.end(), [&](const auto& batch) {

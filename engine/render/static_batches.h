@@ -102,6 +102,13 @@ class StaticBatches {
   static void RemoveBatched(std::vector<DrawItem>& draws, const std::vector<const void*>& batched);
 
   std::unordered_map<const void*, Seen> seen_;
+  // The last frame's draws in order with their entries (entries of seen_ keep their address).
+  struct Placed {
+    const void* source;
+    Seen* seen;
+  };
+  std::vector<Placed> lastOrder_;
+  std::vector<Seen*> seenScratch_;
   std::vector<std::unique_ptr<Batch>> batches_;
   // TakeMoving's meshes, one per group of a frame, reused in order (and with them their GL buffers).
   std::vector<std::unique_ptr<Batch>> moving_;

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
+#include "engine/render/scene_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/platform/gl_current.h"
@@ -45,10 +46,14 @@ struct UiSystem::Drawer {
   gl_current::Contexts madeIn;
   std::array<ImFont*, kAtlasSizes.size()> fonts{};
   std::unique_ptr<DrawListGl> lists;
+  // The frame's shapes and text. The library's own frame (NewFrame, its implicit window,
+  // Render) is not run every frame: a draw list and its draw data are all this drawing needs.
+  std::unique_ptr<ImDrawList> shapes;
   // The renderer's GL state when attached to one; else one of its own, forgotten every draw
   // since whoever drew before may have changed anything.
   GlState* gl = nullptr;
   GlState ownGl;
+  SceneComponents<Canvas> canvases{true};
 
   explicit Drawer(const std::string& fontPath) : madeIn(gl_current::Now()) {
     context = ImGui::CreateContext();
@@ -74,6 +79,13 @@ struct UiSystem::Drawer {
       ImGui::DestroyContext(context);
       throw;
     }
+    // One library frame sets up what draw lists share (tessellation, anti-aliasing flags,
+    // the atlas's white pixel) from the style and the built atlas.
+    io.DisplaySize = ImVec2(1.f, 1.f);
+    io.DeltaTime = 1.f / 60.f;
+    ImGui::NewFrame();
+    ImGui::EndFrame();
+    shapes = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
   }
 
   void Release() {
@@ -83,6 +95,7 @@ struct UiSystem::Drawer {
     // gone they went with it, and calling GL without a context would abort.
     if (lists && gl_current::Now().Same(madeIn)) lists->Release();
     lists.reset();
+    shapes.reset();
     ImGui::DestroyContext(context);
     context = nullptr;
   }
@@ -202,14 +215,12 @@ struct UiSystem::Drawer {
 
   void Draw(Scene& scene, int w, int h) {
     ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-    io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
-    io.DeltaTime = scene.time.unscaledDeltaTime > 0.f ? scene.time.unscaledDeltaTime : 1.f / 60.f;
-    ImGui::NewFrame();
-    ImDrawList& dl = *ImGui::GetForegroundDrawList();
-    const float height = static_cast<float>(h);
-    for (RectTransform* rect : UiSystem::DrawOrder(scene)) {
+    const float width = static_cast<float>(w), height = static_cast<float>(h);
+    ImDrawList& dl = *shapes;
+    dl._ResetForNewFrame();
+    dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    dl.PushClipRect(ImVec2(0.f, 0.f), ImVec2(width, height));
+    for (RectTransform* rect : UiSystem::DrawOrderOf(canvases.Of(scene))) {
       for (const auto& c : rect->gameObject().Components()) {
         if (!c->enabled) continue;
         if (auto* image = dynamic_cast<Image*>(c.get()))
@@ -219,10 +230,20 @@ struct UiSystem::Drawer {
       }
     }
     DrawOverlay(dl, h);
-    ImGui::Render();
+    dl._PopUnusedDrawCmd();
+    ImDrawList* drawn[] = {&dl};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = drawn;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = dl.VtxBuffer.Size;
+    data.TotalIdxCount = dl.IdxBuffer.Size;
+    data.DisplayPos = ImVec2(0.f, 0.f);
+    data.DisplaySize = ImVec2(width, height);
+    data.FramebufferScale = ImVec2(1.f, 1.f);
     GlState& state = gl ? *gl : ownGl;
     if (!gl) ownGl.Forget();
-    lists->Draw(*ImGui::GetDrawData(), state, w, h);
+    lists->Draw(data, state, w, h);
   }
 };
 

@@ -30,11 +30,17 @@ bool BlocksRaycasts(const GameObject& object) {
 }  // namespace
 
 std::vector<RectTransform*> UiSystem::DrawOrder(Scene& scene) {
+  std::vector<Canvas*> all;
+  for (const auto& object : scene.Objects())
+    if (auto* c = object->GetComponent<Canvas>()) all.push_back(c);
+  return DrawOrderOf(all);
+}
+
+std::vector<RectTransform*> UiSystem::DrawOrderOf(const std::vector<Canvas*>& all) {
   std::vector<Canvas*> canvases;
-  for (const auto& object : scene.Objects()) {
-    // The canvas test first: most objects have none, and the walk up their parents is dearer.
-    auto* c = object->GetComponent<Canvas>();
-    if (!c || !c->enabled || object->IsDestroyed() || !object->ActiveInHierarchy() || HasCanvasAbove(*object)) continue;
+  for (Canvas* c : all) {
+    const GameObject& object = c->gameObject();
+    if (!c->enabled || object.IsDestroyed() || !object.ActiveInHierarchy() || HasCanvasAbove(object)) continue;
     canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(),

@@ -18,6 +18,7 @@
 
 namespace engine {
 
+class Canvas;
 class GlState;
 class Renderer;
 
@@ -35,6 +36,8 @@ class UiSystem : public SceneSystem {
 
   // Active rectangles of every canvas, in draw order (first drawn first).
   static std::vector<RectTransform*> DrawOrder(Scene& scene);
+  // The same from the scene's canvases (its objects' first Canvas each, in object order).
+  static std::vector<RectTransform*> DrawOrderOf(const std::vector<Canvas*>& canvases);
   // The component that a pointer down at `p` would go to, or null.
   static Component* HitTest(Scene& scene, const Vec2& p);
 
