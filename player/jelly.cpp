@@ -58,6 +58,9 @@ void Jelly::Dead() {
   if (jellyMr) jellyMr->enabled = true;
   (jellyT ? *jellyT : transform()).SetParent(otherParent);
   if (jelleRb) jelleRb->RemoveAllConstraints();
+  // Loose, the piece meets everything again, the pieces still on the blob included.
+  engine::GameObject& piece = jellyGo ? *jellyGo : gameObject();
+  for (engine::Collider* c : piece.GetComponents<engine::Collider>()) c->layer = engine::kDefaultLayer;
   Invoke("Destroy", 1.f);
 }
 

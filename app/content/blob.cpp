@@ -1,5 +1,6 @@
 #include "app/content/blob.h"
 
+#include <utility>
 #include <vector>
 
 #include "app/content/camera_fade.h"
@@ -9,6 +10,7 @@
 #include "app/tuning_copy.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/primitives.h"
 #include "metaball/scene/metaball_seed.h"
@@ -84,12 +86,15 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
   // A piece's box spans its share of the blob's outline, so a blob of the wrong shape touches
   // a gate's frame. A pickup has the same box, since it becomes a piece when caught, and a
   // trigger the size of its ball, so that touching the ball catches it.
-  go->AddComponent<engine::BoxCollider>()->size = Vec3{kPieceBoxSize};
+  auto* box = go->AddComponent<engine::BoxCollider>();
+  box->size = Vec3{kPieceBoxSize};
+  box->layer = pickup ? kPickupLayer : kPieceLayer;
   engine::SphereCollider* catchZone = nullptr;
   if (pickup) {
     catchZone = go->AddComponent<engine::SphereCollider>();
     catchZone->radius = 0.5f;
     catchZone->isTrigger = true;
+    catchZone->layer = kPickupLayer;
   }
   auto* node = go->AddComponent<MetaballNode>();
   node->baseColor = color;
@@ -102,9 +107,10 @@ Jelly* BuildPiece(Scene& scene, const Tuning& tuning, Transform* deadParent, boo
     // Caught, the pickup is a piece like any other: it stops turning, and the catch sphere,
     // larger than a piece's box, goes, so the piece reaches no further than its neighbours.
     // Connected here, before the scene's handler, so the piece is plain by the time it joins.
-    jelly->onCreate.Add([spinner, catchZone](Jelly*) {
+    jelly->onCreate.Add([spinner, catchZone, box](Jelly*) {
       spinner->enabled = false;
       catchZone->enabled = false;
+      box->layer = kPieceLayer;
     });
   }
   return jelly;
@@ -165,6 +171,11 @@ Player* BuildBlob(Scene& scene, const Tuning& tuning, Transform* deadParent) {
   trigger->isTrigger = true;
   trigger->size = {0.9f, 0.9f, 0.9f};
   trigger->center = {0.f, 0.5f, 0.f};
+  trigger->layer = kBlobLayer;
+  auto& physics = engine::PhysicsWorld::Of(scene);
+  for (auto [a, b] : {std::pair{kPieceLayer, kPieceLayer}, std::pair{kPickupLayer, kPickupLayer},
+                      std::pair{kPieceLayer, kPickupLayer}, std::pair{kBlobLayer, kPieceLayer}})
+    physics.IgnoreLayerCollision(a, b);
 
   CopyTuning(tuning, *player);
   player->_ratio = 1.f;

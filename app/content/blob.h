@@ -28,6 +28,14 @@ std::vector<engine::Vec3> SlotPlaces(const SlotSetLayout& layout);
 // where the blob visibly touches.
 constexpr float kPieceBoxSize = 0.54f;
 
+// Collision layers of the blob's parts. Pieces on the blob (or flying to it) and pickups on the
+// road are frozen in place and only need to meet obstacles, gates and the blob's trigger, so the
+// physics world skips their contacts with each other and the blob's trigger skips the pieces it
+// carries. A piece that dies goes back to the default layer and meets everything.
+constexpr int kPieceLayer = 1;
+constexpr int kPickupLayer = 2;
+constexpr int kBlobLayer = 3;
+
 // Piece colours: the blob is tinted piece by piece, the merged surface blends them.
 engine::Color PieceColor(int index);
 // The colours pieces made from now on cycle through (the chosen skin's); an empty list keeps them.

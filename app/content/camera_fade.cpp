@@ -46,18 +46,33 @@ float SegmentDistance(const engine::Vec3& p, const engine::Vec3& a, const engine
 
 // True when the renderer's bounding sphere is farther than `far` from the eye and clear of both
 // sight lines: most of the scene, told apart without inverting a matrix.
-bool OutOfTheWay(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& foot,
-                 const engine::Vec3& middle, float far) {
-  const auto* filter = renderer.gameObject().GetComponent<engine::MeshFilter>();
+// `sightReach` is the length of the longer sight line: a sphere farther than that from the eye
+// is clear of both lines.
+bool OutOfTheWay(FadeNearCamera::Faded& f, const engine::Vec3& eye, const engine::Vec3& foot,
+                 const engine::Vec3& middle, float far, float sightReach) {
+  const auto* filter = f.renderer->gameObject().GetComponent<engine::MeshFilter>();
   if (!filter || !filter->mesh) return true;
-  const engine::Bounds& b = filter->mesh->bounds;
-  const engine::Mat4 m = renderer.transform().LocalToWorldMatrix();
-  const float scale =
-      std::max({glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])), glm::length(engine::Vec3(m[2]))});
-  const engine::Vec3 centre{m * engine::Vec4(b.center, 1.f)};
-  const float radius = glm::length(b.extents) * scale;
-  return glm::length(centre - eye) - radius > far && SegmentDistance(centre, eye, foot) > radius &&
-         SegmentDistance(centre, eye, middle) > radius;
+  const engine::Transform& t = f.renderer->transform();
+  const uint64_t placement = t.PlacementVersion();
+  if (placement != f.spherePlacement || filter->mesh.get() != f.sphereMesh ||
+      filter->mesh->Version() != f.sphereMeshVersion) {
+    const engine::Bounds& b = filter->mesh->bounds;
+    const engine::Mat4 m = t.LocalToWorldMatrix();
+    const float scale =
+        std::max({glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])), glm::length(engine::Vec3(m[2]))});
+    f.sphereCentre = engine::Vec3{m * engine::Vec4(b.center, 1.f)};
+    f.sphereRadius = glm::length(b.extents) * scale;
+    f.spherePlacement = placement;
+    f.sphereMesh = filter->mesh.get();
+    f.sphereMeshVersion = filter->mesh->Version();
+  }
+  const engine::Vec3& centre = f.sphereCentre;
+  const float radius = f.sphereRadius;
+  const float gap = glm::length(centre - eye) - radius;
+  if (gap <= far) return false;
+  // Beyond both sight lines' reach (with a margin for rounding), the lines cannot come near it.
+  if (gap > sightReach * 1.001f + 1e-3f) return true;
+  return SegmentDistance(centre, eye, foot) > radius && SegmentDistance(centre, eye, middle) > radius;
 }
 }  // namespace
 
@@ -102,6 +117,7 @@ void CameraFade::LateUpdate() {
   const bool looking = target && target->gameObject().ActiveInHierarchy();
   const engine::Vec3 foot = looking ? target->TransformPoint({0.f, 0.1f, 0.f}) : eye;
   const engine::Vec3 middle = looking ? target->TransformPoint({0.f, targetHeight, 0.f}) : eye;
+  const float sightReach = std::max(glm::length(foot - eye), glm::length(middle - eye));
   for (FadeNearCamera* marker : FadeNearCamera::All()) {
     if (&marker->scene() != &scene() || !marker->gameObject().ActiveInHierarchy()) continue;
     if (marker->faded.empty()) marker->Collect();
@@ -112,23 +128,30 @@ void CameraFade::LateUpdate() {
     std::vector<bool>& clear = clear_;
     clear.assign(marker->faded.size(), true);
     for (size_t i = 0; i < marker->faded.size(); ++i) {
-      const FadeNearCamera::Faded& f = marker->faded[i];
-      if (!f.renderer->gameObject().ActiveInHierarchy() || OutOfTheWay(*f.renderer, eye, foot, middle, far)) continue;
+      FadeNearCamera::Faded& f = marker->faded[i];
+      if (!f.renderer->gameObject().ActiveInHierarchy() || OutOfTheWay(f, eye, foot, middle, far, sightReach)) continue;
       clear[i] = false;
       if (looking && (Blocks(*f.renderer, eye, foot) || Blocks(*f.renderer, eye, middle))) blocking = true;
     }
     for (size_t i = 0; i < marker->faded.size(); ++i) {
       FadeNearCamera::Faded& f = marker->faded[i];
       engine::Material& m = f.renderer->material();
-      engine::Color c = m.MainColor();
-      const float alpha = c.a;
+      // The material as left last frame still has the alpha shown then; only a change is read.
+      const bool untouched = m.PropertiesVersion() == f.seenProperties && m.color.a == f.seenColorAlpha;
+      const float alpha = untouched ? f.shownAlpha : m.MainColor().a;
       // A colour changed since the last frame is the object's own doing (an effect playing).
       if (std::fabs(alpha - f.shownAlpha) > 1e-6f) f.ownAlpha = alpha;
       float seen = clear[i] ? 1.f : Visibility(*f.renderer, eye, near, far);
       if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
-      c.a = f.ownAlpha * seen;
-      if (c.a != alpha) m.SetColor("_Color", c);
-      f.shownAlpha = c.a;
+      const float shown = f.ownAlpha * seen;
+      if (shown != alpha) {
+        engine::Color c = m.MainColor();
+        c.a = shown;
+        m.SetColor("_Color", c);
+      }
+      f.shownAlpha = shown;
+      f.seenProperties = m.PropertiesVersion();
+      f.seenColorAlpha = m.color.a;
     }
   }
 }

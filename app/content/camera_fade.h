@@ -1,14 +1,16 @@
 #pragma once
 // Objects the camera may come close to (gates, obstacles, trees, pieces knocked off the blob)
 // fade out as they near the lens, instead of filling the view with a wall or a blur.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace engine {
+class Mesh;
 class MeshRenderer;
-}
+}  // namespace engine
 
 namespace content {
 
@@ -25,6 +27,15 @@ class FadeNearCamera final : public engine::Component {
     engine::MeshRenderer* renderer = nullptr;
     float ownAlpha = 1.f;    // the alpha the object itself gives the renderer
     float shownAlpha = 1.f;  // the alpha last set here
+    // The material as the camera left it: while it keeps these, its alpha is still shownAlpha.
+    uint64_t seenProperties = ~uint64_t{0};
+    float seenColorAlpha = -1.f;
+    // The renderer's bounding sphere in the world, kept while its placement and mesh stay.
+    uint64_t spherePlacement = 0;
+    const engine::Mesh* sphereMesh = nullptr;
+    uint64_t sphereMeshVersion = 0;
+    engine::Vec3 sphereCentre{0.f};
+    float sphereRadius = 0.f;
   };
   std::vector<Faded> faded;
   // Distances of the fade for this object; the camera's own where not set (below 0).

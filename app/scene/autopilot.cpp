@@ -93,7 +93,9 @@ void Autopilot::Continue() {
 }
 
 bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) const {
-  return ::TrackCoordinates(*game->player, p, 20.f, along, lateral);
+  constexpr float kAhead = 20.f;
+  if (!road_.Fits(*game->player, kAhead)) road_ = RoadSamples(*game->player, kAhead);
+  return road_.Coordinates(p, along, lateral);
 }
 
 namespace {

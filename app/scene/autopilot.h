@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/scene/game_scene.h"
+#include "app/scene/road_view.h"
 #include "engine/core/component.h"
 #include "engine/core/input.h"
 
@@ -43,6 +44,7 @@ class Autopilot : public engine::Component {
   // screen's edge).
   void DragBy(engine::Vec2 step);
 
+  mutable RoadSamples road_;  // the track around the blob, sampled once per place it stands
   bool fingerDown_ = false;
   engine::Vec2 finger_{0.f};
   double waitUntil_ = 0.0;

@@ -10,26 +10,49 @@
 using engine::Vec3;
 
 bool TrackCoordinates(const Player& player, const Vec3& p, float ahead, float& along, float& lateral) {
-  if (!player.interpolation) return false;
-  // Only the stretch just ahead is searched; anything farther away in a straight line is off it.
-  const Vec3 fromBlob = p - player.followPoint.position;
-  const float reach = ahead + 4.f;
-  if (glm::dot(fromBlob, fromBlob) > reach * reach) return false;
-  const float d0 = player.followPoint.distance;
-  float best = 1e9f;
-  for (float a = d0 - 2.f; a <= d0 + ahead; a += 0.5f) {
-    Vec3 dir = player.followPoint.direction;
+  return RoadSamples(player, ahead).Coordinates(p, along, lateral);
+}
+
+RoadSamples::RoadSamples(const Player& player, float ahead)
+    : player_(&player),
+      ahead_(ahead),
+      from_(player.followPoint.distance),
+      blob_(player.followPoint.position),
+      direction_(player.followPoint.direction) {
+  track_ = player.interpolation.get();
+  if (!track_) return;
+  // From 2 units behind the blob to `ahead` in front, every half unit.
+  for (float a = from_ - 2.f; a <= from_ + ahead; a += 0.5f) {
+    Vec3 dir = direction_;
     const Vec3 pos = player.interpolation->GetPosition(std::max(0.f, a), dir);
     const Vec3 side = engine::SideVector(dir);
     const float sideLen2 = glm::dot(side, side);
     if (sideLen2 < 1e-6f) continue;
-    const Vec3 rel = p - pos;
-    const float lat = glm::dot(rel, side) / sideLen2;
-    const Vec3 offLine = rel - side * lat;
+    samples_.push_back({a, pos, side, sideLen2});
+  }
+}
+
+bool RoadSamples::Fits(const Player& player, float ahead) const {
+  return player_ == &player && track_ == player.interpolation.get() && ahead_ == ahead &&
+         from_ == player.followPoint.distance && blob_ == player.followPoint.position &&
+         direction_ == player.followPoint.direction;
+}
+
+bool RoadSamples::Coordinates(const Vec3& p, float& along, float& lateral) const {
+  if (!track_) return false;
+  // Only the stretch just ahead is searched; anything farther away in a straight line is off it.
+  const Vec3 fromBlob = p - blob_;
+  const float reach = ahead_ + 4.f;
+  if (glm::dot(fromBlob, fromBlob) > reach * reach) return false;
+  float best = 1e9f;
+  for (const Sample& s : samples_) {
+    const Vec3 rel = p - s.position;
+    const float lat = glm::dot(rel, s.side) / s.sideLength2;
+    const Vec3 offLine = rel - s.side * lat;
     const float gap = glm::dot(offLine, offLine);
     if (gap < best) {
       best = gap;
-      along = a;
+      along = s.along;
       lateral = lat;
     }
   }

@@ -31,6 +31,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   components_.push_back(std::move(c));
   found_.clear();
+  ComponentsChanged();
   scene_.Register(ref);
 }
 

@@ -37,6 +37,11 @@ class GameObject {
   // or off, a parent changed): each object keeps its answer until the next such change, since
   // every hook of every frame asks it.
   static void HierarchyChanged() { ++hierarchyEpoch_; }
+  // A number that changes whenever an object anywhere gains a component, loses its components
+  // (freed) or changes parent or activity: answers that depend on which components sit where
+  // in the tree (a collider's body, say) can be kept while it stays the same.
+  static uint64_t StructureEpoch() { return hierarchyEpoch_ + componentsEpoch_; }
+  static void ComponentsChanged() { ++componentsEpoch_; }
   bool CompareTag(const std::string& t) const { return tag == t; }
   // Marked for destruction (removed at the end of the frame while playing).
   bool IsDestroyed() const { return destroyed_; }
@@ -112,6 +117,7 @@ class GameObject {
   Transform transform_;
   bool active_ = true;
   static inline uint64_t hierarchyEpoch_ = 1;
+  static inline uint64_t componentsEpoch_ = 0;
   mutable uint64_t activeEpoch_ = 0;  // the hierarchyEpoch_ of activeInHierarchy_
   mutable bool activeInHierarchy_ = false;
   bool destroyed_ = false;

@@ -377,6 +377,7 @@ void Scene::FreeRemoved() {
                                 [](const std::unique_ptr<GameObject>& o) { return !o->LifeOf().Alive(); }),
                  objects_.end());
   orderDirty_ = true;
+  GameObject::ComponentsChanged();
 }
 
 // ---- Lookup ----

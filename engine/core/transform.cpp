@@ -46,8 +46,14 @@ Mat4 Transform::LocalToWorldMatrix() const {
   if (worldStale_) {
     worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
     worldStale_ = false;
+    placementVersion_ = ++lastPlacementVersion_;
   }
   return worldMatrix_;
+}
+
+uint64_t Transform::PlacementVersion() const {
+  if (worldStale_) LocalToWorldMatrix();
+  return placementVersion_;
 }
 
 Mat4 Transform::WorldToLocalMatrix() const {

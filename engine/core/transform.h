@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a scene object: local position, rotation and scale under a parent,
 // and the world values and matrices derived from them.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class Transform {
 
   const Mat4& LocalMatrix() const;
   Mat4 LocalToWorldMatrix() const;
+  // A number that changes whenever the world placement is made again after this transform or
+  // an ancestor moved: what is worked out from the placement can be kept while it stays.
+  uint64_t PlacementVersion() const;
   Mat4 WorldToLocalMatrix() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -105,6 +109,8 @@ class Transform {
   mutable bool worldStale_ = true;
   mutable bool inverseStale_ = true;
   mutable bool rotationStale_ = true;
+  mutable uint64_t placementVersion_ = 0;  // set from lastPlacementVersion_ with each new world matrix
+  static inline uint64_t lastPlacementVersion_ = 0;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 };

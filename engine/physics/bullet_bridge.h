@@ -33,9 +33,12 @@ inline Quat FromBt(const btQuaternion& q) {
 // transform with velocity (kinematic), or by physics (dynamic).
 enum class BodyMode { Static, Kinematic, Dynamic };
 
+// What a collider is; a collider never changes its class, so this is found once.
+enum class ShapeKind { None, Box, Sphere, Capsule, Character, Mesh };
+
 // Everything that decides the Bullet shape and body; a change rebuilds them.
 struct ShapeKey {
-  int kind = 0;
+  ShapeKind kind = ShapeKind::None;
   Vec3 a{0.f};
   Vec3 center{0.f};
   Vec3 scale{1.f};
@@ -43,6 +46,7 @@ struct ShapeKey {
   uint64_t meshVersion = 0;
   bool convex = false;
   bool trigger = false;
+  int layer = 0;  // a new layer re-adds the body, so Bullet filters its pairs again
   BodyMode mode = BodyMode::Static;
   bool operator==(const ShapeKey&) const = default;
 };
@@ -53,6 +57,7 @@ struct ColliderEntry {
   long serial = 0;
   GameObject* object = nullptr;
   Rigidbody* attached = nullptr;
+  ShapeKind kind = ShapeKind::None;
   bool isTrigger = false;
   BodyMode mode = BodyMode::Static;
   ShapeKey key;
@@ -97,8 +102,9 @@ struct PhysicsWorld::Impl {
   const ColliderEntry* Find(const Collider& c) const;
   bool Pairable(const ColliderEntry& a, const ColliderEntry& b) const;
   bool Takes(const ColliderEntry* e) const;
-  BodyMode ModeOf(const Collider& c, Rigidbody* own) const;
-  ShapeKey KeyOf(const Collider& c, BodyMode mode) const;
+  static ShapeKind KindOf(const Collider& c);
+  BodyMode ModeOf(const ColliderEntry& e, Rigidbody* own) const;
+  ShapeKey KeyOf(const ColliderEntry& e, BodyMode mode) const;
   bool BuildShape(ColliderEntry& e, const Collider& c, BodyMode mode);
   void Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, Rigidbody* own);
   void ApplyBodySettings(ColliderEntry& e, Rigidbody& rb);
@@ -108,6 +114,7 @@ struct PhysicsWorld::Impl {
   void Sync();
   void SyncJoints();
   void WriteBack();
+  bool Touching(long a, long b) const;
   std::vector<PairInfo> CollectTouching();
   void DispatchContacts();
 
@@ -121,7 +128,8 @@ struct PhysicsWorld::Impl {
   // By collider serial: iteration follows creation order.
   std::map<long, std::unique_ptr<ColliderEntry>> entries;
   std::list<JointEntry> joints;
-  std::map<std::pair<long, long>, bool> touching;
+  // The pairs touching as of the last step, (lower serial, higher serial), sorted.
+  std::vector<std::pair<long, long>> touching;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // at any time: a change of size, radius, centre, scale or mesh is picked up at the next
 // physics step or query. Colliders on inactive or destroyed objects, and disabled
 // colliders, take part in nothing.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/component.h"
@@ -16,6 +17,11 @@ class Mesh;
 class PhysicsWorld;
 class Rigidbody;
 
+// Collision layers: every collider is on one, and the physics world can be told that two
+// layers never meet (PhysicsWorld::IgnoreLayerCollision).
+constexpr int kDefaultLayer = 0;
+constexpr int kLayerCount = 32;
+
 class Collider : public Component {
  public:
   Collider();
@@ -23,10 +29,14 @@ class Collider : public Component {
 
   // A trigger reports overlaps (trigger-enter) and never pushes anything.
   bool isTrigger = false;
+  // The collision layer, 0 to kLayerCount - 1; a change is taken up at the next step.
+  int layer = kDefaultLayer;
   // Offset of the shape from the object's origin, in local space.
   Vec3 center{0.f};
 
   // The Rigidbody on this object or, failing that, on the nearest ancestor; null for none.
+  // Kept until components or parents change anywhere (GameObject::StructureEpoch), since the
+  // physics world asks it for every collider every step.
   Rigidbody* attachedRigidbody() const;
   // Forces the shape to be rebuilt at the next step (changes of the fields are found anyway).
   void MarkDirty() { dirty_ = true; }
@@ -40,6 +50,8 @@ class Collider : public Component {
   friend class PhysicsWorld;
   long serial_ = 0;
   bool dirty_ = true;
+  mutable Rigidbody* attached_ = nullptr;
+  mutable uint64_t attachedEpoch_ = 0;  // the StructureEpoch of attached_; 0 for none yet
 };
 
 // Box of `size` (full edge lengths) around `center`.

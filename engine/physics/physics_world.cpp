@@ -41,6 +41,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& outer) : owner(outer) {
   dispatcher = std::make_unique<btCollisionDispatcher>(&config);
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
   world->getPairCache()->setOverlapFilterCallback(&filter);
+  // Bullet brings the bounds of the awake bodies up to date every step; solid static colliders
+  // sleep and get new bounds only when Sync moves them (most of a level's scenery never moves).
+  world->setForceUpdateAllAabbs(false);
   filter.impl = this;
 }
 
@@ -68,6 +71,7 @@ bool PhysicsWorld::Impl::Pairable(const ColliderEntry& a, const ColliderEntry& b
   if (&a == &b) return false;
   if (a.object == b.object) return false;
   if (a.attached && a.attached == b.attached) return false;
+  if (!owner.LayersCollide(a.key.layer, b.key.layer)) return false;
   if (a.isTrigger || b.isTrigger) return true;
   return a.mode != BodyMode::Static || b.mode != BodyMode::Static;
 }
@@ -93,12 +97,13 @@ void PhysicsWorld::Impl::RemoveFromWorld(ColliderEntry& e, bool keepPairs) {
 }
 
 void PhysicsWorld::Impl::DropPairsOf(long serial) {
-  for (auto it = touching.begin(); it != touching.end();) {
-    if (it->first.first == serial || it->first.second == serial)
-      it = touching.erase(it);
-    else
-      ++it;
-  }
+  touching.erase(std::remove_if(touching.begin(), touching.end(),
+                                [serial](const auto& p) { return p.first == serial || p.second == serial; }),
+                 touching.end());
+}
+
+bool PhysicsWorld::Impl::Touching(long a, long b) const {
+  return std::binary_search(touching.begin(), touching.end(), std::make_pair(std::min(a, b), std::max(a, b)));
 }
 
 void PhysicsWorld::Impl::DropConstraint(JointEntry& j) {
@@ -108,36 +113,54 @@ void PhysicsWorld::Impl::DropConstraint(JointEntry& j) {
   j.bodyA = j.bodyB = nullptr;
 }
 
-BodyMode PhysicsWorld::Impl::ModeOf(const Collider& c, Rigidbody* own) const {
-  if (dynamic_cast<const CharacterController*>(&c)) return BodyMode::Kinematic;
+ShapeKind PhysicsWorld::Impl::KindOf(const Collider& c) {
+  if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+  if (dynamic_cast<const CharacterController*>(&c)) return ShapeKind::Character;
+  if (dynamic_cast<const MeshCollider*>(&c)) return ShapeKind::Mesh;
+  return ShapeKind::None;
+}
+
+BodyMode PhysicsWorld::Impl::ModeOf(const ColliderEntry& e, Rigidbody* own) const {
+  const Collider& c = *e.collider;
+  if (e.kind == ShapeKind::Character) return BodyMode::Kinematic;
   if (own && !own->isKinematic && own->MainCollider() == &c) return BodyMode::Dynamic;
   if (c.attachedRigidbody()) return BodyMode::Kinematic;
   return BodyMode::Static;
 }
 
-ShapeKey PhysicsWorld::Impl::KeyOf(const Collider& c, BodyMode mode) const {
+// The kind is the collider's own (KindOf), so the casts below cannot fail.
+ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderEntry& e, BodyMode mode) const {
+  const Collider& c = *e.collider;
   ShapeKey k;
   k.scale = c.transform().LossyScale();
   k.center = c.center;
   k.mode = mode;
   k.trigger = c.isTrigger;
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    k.kind = 1;
-    k.a = box->size;
-  } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
-    k.kind = 2;
-    k.a = Vec3(s->radius, 0.f, 0.f);
-  } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-    k.kind = 3;
-    k.a = Vec3(cap->radius, cap->height, static_cast<float>(cap->direction));
-  } else if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
-    k.kind = 4;
-    k.a = Vec3(cc->radius, cc->height, 1.f);
-  } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
-    k.kind = 5;
-    k.mesh = m->sharedMesh.get();
-    k.meshVersion = m->sharedMesh ? m->sharedMesh->Version() : 0;
-    k.convex = m->convex;
+  k.layer = c.layer;
+  k.kind = e.kind;
+  switch (e.kind) {
+    case ShapeKind::Box: k.a = static_cast<const BoxCollider&>(c).size; break;
+    case ShapeKind::Sphere: k.a = Vec3(static_cast<const SphereCollider&>(c).radius, 0.f, 0.f); break;
+    case ShapeKind::Capsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      k.a = Vec3(cap.radius, cap.height, static_cast<float>(cap.direction));
+      break;
+    }
+    case ShapeKind::Character: {
+      const auto& cc = static_cast<const CharacterController&>(c);
+      k.a = Vec3(cc.radius, cc.height, 1.f);
+      break;
+    }
+    case ShapeKind::Mesh: {
+      const auto& m = static_cast<const MeshCollider&>(c);
+      k.mesh = m.sharedMesh.get();
+      k.meshVersion = m.sharedMesh ? m.sharedMesh->Version() : 0;
+      k.convex = m.convex;
+      break;
+    }
+    case ShapeKind::None: break;
   }
   return k;
 }
@@ -228,8 +251,11 @@ void PhysicsWorld::Impl::Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, R
   const btVector3 angular = keepMotion ? e.body->getAngularVelocity() : btVector3(0, 0, 0);
   e.body.reset();
   e.mode = mode;
-  e.key = KeyOf(c, mode);
+  e.key = KeyOf(e, mode);
   c.dirty_ = false;
+  if (c.layer < 0 || c.layer >= kLayerCount)
+    LogError("collider of \"{}\" is on layer {}, outside 0 to {}; it meets every layer", c.gameObject().name, c.layer,
+             kLayerCount - 1);
   if (!BuildShape(e, c, mode)) return;
   float mass = 0.f;
   btVector3 inertia(0, 0, 0);
@@ -294,16 +320,18 @@ void PhysicsWorld::Impl::Sync() {
       continue;
     }
     Rigidbody* own = c.gameObject().GetComponent<Rigidbody>();
-    const BodyMode mode = ModeOf(c, own);
+    const BodyMode mode = ModeOf(e, own);
     Rigidbody* attached = c.attachedRigidbody();
-    if (!e.body || c.dirty_ || attached != e.attached || !(KeyOf(c, mode) == e.key)) {
+    if (!e.body || c.dirty_ || attached != e.attached || !(KeyOf(e, mode) == e.key)) {
       e.attached = attached;
       Rebuild(e, c, mode, own);
     }
     if (!e.body) continue;
     if (!e.inWorld) {
       world->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-      e.body->forceActivationState(DISABLE_DEACTIVATION);
+      // Bullet puts static bodies to sleep, which is right for solid scenery: a pair needs one
+      // awake side, and every moving body and every trigger is kept awake.
+      if (e.mode != BodyMode::Static || e.key.trigger) e.body->forceActivationState(DISABLE_DEACTIVATION);
       e.inWorld = true;
       e.hasPose = false;
     }
@@ -324,6 +352,7 @@ void PhysicsWorld::Impl::Sync() {
       e.body->setWorldTransform(t);
       // Static colliders jump; kinematic ones get a velocity from the move (they push).
       if (e.mode == BodyMode::Static || !e.hasPose) e.body->setInterpolationWorldTransform(t);
+      if (!e.body->isActive()) world->updateSingleAabb(e.body.get());
       e.pos = pos;
       e.rot = rot;
       e.hasPose = true;
@@ -415,7 +444,7 @@ void PhysicsWorld::Impl::WriteBack() {
 }
 
 std::vector<PhysicsWorld::Impl::PairInfo> PhysicsWorld::Impl::CollectTouching() {
-  std::map<std::pair<long, long>, PairInfo> now;
+  std::vector<PairInfo> all;
   const int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -440,13 +469,20 @@ std::vector<PhysicsWorld::Impl::PairInfo> PhysicsWorld::Impl::CollectTouching() 
     // The normal on body 1 points toward body 0.
     const Vec3 towardBody0 = FromBt(pt.m_normalWorldOnB);
     info.normalTowardLo = flip ? -towardBody0 : towardBody0;
-    auto key = std::make_pair(info.lo, info.hi);
-    auto found = now.find(key);
-    if (found == now.end() || info.distance < found->second.distance) now[key] = info;
+    all.push_back(info);
   }
+  // One entry per pair, in serial order: of a pair's manifolds, the first nearest one.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const PairInfo& a, const PairInfo& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
   std::vector<PairInfo> out;
-  out.reserve(now.size());
-  for (auto& [key, info] : now) out.push_back(info);
+  out.reserve(all.size());
+  for (const PairInfo& info : all) {
+    if (!out.empty() && out.back().lo == info.lo && out.back().hi == info.hi) {
+      if (info.distance < out.back().distance) out.back() = info;
+    } else {
+      out.push_back(info);
+    }
+  }
   return out;
 }
 
@@ -459,11 +495,11 @@ bool PhysicsWorld::Impl::Takes(const ColliderEntry* e) const {
 void PhysicsWorld::Impl::DispatchContacts() {
   const std::vector<PairInfo> now = CollectTouching();
   std::vector<PairInfo> entered;
-  std::map<std::pair<long, long>, bool> next;
+  std::vector<std::pair<long, long>> next;
+  next.reserve(now.size());
   for (const PairInfo& p : now) {
-    const auto key = std::make_pair(p.lo, p.hi);
-    if (!touching.count(key)) entered.push_back(p);
-    next[key] = true;
+    if (!Touching(p.lo, p.hi)) entered.push_back(p);
+    next.emplace_back(p.lo, p.hi);
   }
   touching = std::move(next);
 
@@ -522,6 +558,7 @@ void PhysicsWorld::Register(Collider& c) {
   e->token = c.LifeOf().Token();
   e->serial = c.serial_;
   e->object = &c.gameObject();
+  e->kind = Impl::KindOf(c);
   e->isTrigger = c.isTrigger;
   impl_->entries[c.serial_] = std::move(e);
 }
@@ -568,9 +605,35 @@ void PhysicsWorld::OnFixedStep(Scene&, float dt) {
   impl_->DispatchContacts();
 }
 
+namespace {
+bool ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
+}  // namespace
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (!ValidLayer(a) || !ValidLayer(b)) {
+    LogError("IgnoreLayerCollision({}, {}): layers go from 0 to {}", a, b, kLayerCount - 1);
+    return;
+  }
+  if (LayersCollide(a, b) == !ignore) return;
+  for (auto [self, other] : {std::make_pair(a, b), std::make_pair(b, a)}) {
+    if (ignore)
+      ignoredLayers_[self] |= 1u << other;
+    else
+      ignoredLayers_[self] &= ~(1u << other);
+  }
+  // Bullet filters a pair only when it first finds it, so the bodies of both layers go in again.
+  for (auto& [serial, e] : impl_->entries)
+    if (e->token->alive && (e->key.layer == a || e->key.layer == b)) e->collider->MarkDirty();
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+  // A collider on a layer out of range meets every other, as if on the default layer.
+  if (!ValidLayer(a) || !ValidLayer(b)) return true;
+  return (ignoredLayers_[a] & (1u << b)) == 0;
+}
+
 bool PhysicsWorld::AreTouching(const Collider& a, const Collider& b) const {
-  const auto key = std::make_pair(std::min(a.serial_, b.serial_), std::max(a.serial_, b.serial_));
-  return impl_->touching.count(key) > 0;
+  return impl_->Touching(a.serial_, b.serial_);
 }
 
 namespace {

@@ -19,13 +19,15 @@
 // a step, or after either side was disabled, deactivated or destroyed and came back.
 // Pairs are reported when either side is a trigger, or when at least one side has a
 // Rigidbody (its own or an ancestor's, kinematic or dynamic); two solid colliders without
-// bodies (scene geometry) are never paired, nor two colliders of the same body.
+// bodies (scene geometry) are never paired, nor two colliders of the same body, nor two
+// colliders on layers the world ignores against each other (they neither touch nor push).
 // New pairs are dispatched after the step, ordered by the colliders' creation order
 // (lower serial of the pair first, then the higher). For each pair the hooks go first to
 // every enabled component of the older collider's object (told about the newer one), then
 // to every enabled component of the newer collider's object. A handler may destroy objects
 // or change colliders: a component or collider that is destroyed, disabled or inactive by
 // the time its turn comes is skipped.
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -77,6 +79,12 @@ class PhysicsWorld : public SceneSystem {
   // True while the two colliders are a touching pair (as of the last step).
   bool AreTouching(const Collider& a, const Collider& b) const;
 
+  // Colliders on layers `a` and `b` (Collider::layer) never touch, or touch again, from the next
+  // step on. Queries still find them. A layer outside 0 to kLayerCount - 1 is an error and
+  // changes nothing.
+  void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  bool LayersCollide(int a, int b) const;
+
   // SceneSystem.
   void OnFixedStep(Scene& scene, float dt) override;
   void OnComponentRemoved(Component& c) override;
@@ -91,6 +99,7 @@ class PhysicsWorld : public SceneSystem {
  private:
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
+  uint32_t ignoredLayers_[32] = {};  // per layer, a bit for each layer it does not meet
 };
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 // its transform by code teleports it. A kinematic body follows its transform every step
 // and pushes dynamic bodies without being pushed. Constraints freeze movement per world
 // axis; removing them (RemoveAllConstraints) lets a frozen body fall.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -70,6 +72,8 @@ class Rigidbody : public Component {
   Vec3 pendingImpulse_{0.f};
   bool velocitySet_ = false;
   bool angularVelocitySet_ = false;
+  mutable std::vector<Collider*> colliders_;  // the object's colliders, in component order
+  mutable size_t componentsSeen_ = 0;         // the object's component count when they were found
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // The shipped content: the blob's slot sets keep the layout rules, a caught pickup becomes a
-// plain piece, the HUD's frame-rate label is filled.
+// plain piece, frozen pieces skip each other's contacts, the HUD's frame-rate label is filled.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +130,42 @@ TEST(Pickup, ACaughtPickupStopsTurningAndLosesItsCatchSphere) {
   const engine::Quat caught = pickup->transform().Rotation();
   run.Frames(5);
   EXPECT_LT((1.f - std::abs(glm::dot(pickup->transform().Rotation(), caught))), 1e-6f);
+}
+
+TEST(Pickup, FrozenPiecesAndPickupsSkipEachOtherUntilAPieceDies) {
+  engine::Scene scene;
+  auto& world = engine::PhysicsWorld::Of(scene);
+  engine::HeadlessRunner run(scene, 0.02f);
+  Player* player = content::BuildBlob(scene, Tuning{}, nullptr);
+  player->Initialize({{0.f, 0.f, 0.f}, {0.f, 0.f, 100.f}});
+  const auto pickupTemplate = content::MakePickupTemplate(Tuning{}, nullptr);
+  Jelly* pickups[2];
+  for (int i = 0; i < 2; ++i) {
+    pickups[i] = static_cast<Jelly*>(pickupTemplate(scene));
+    pickups[i]->transform().SetPosition({20.f + 0.3f * static_cast<float>(i), 0.5f, 50.f});
+  }
+  run.Frames(30);
+  auto box = [](Jelly* j) -> engine::Collider& { return *j->gameObject().GetComponent<engine::BoxCollider>(); };
+  engine::Collider& trigger = *player->gameObject().GetComponent<engine::BoxCollider>();
+  std::vector<Jelly*> seated;
+  for (auto& ref : player->gameJelly)
+    if (Jelly* j = ref.Get()) seated.push_back(j);
+  ASSERT_GE(seated.size(), 4u);
+  // The seated pieces' boxes overlap each other and the blob's trigger, and two pickups lie
+  // on top of each other: none of these pairs is a contact.
+  for (Jelly* a : seated) {
+    EXPECT_FALSE(world.AreTouching(box(a), trigger));
+    for (Jelly* b : seated) EXPECT_FALSE(world.AreTouching(box(a), box(b)));
+  }
+  EXPECT_FALSE(world.AreTouching(box(pickups[0]), box(pickups[1])));
+  // A piece that dies meets everything again: the pieces it falls past and the blob's trigger.
+  Jelly* dead = seated.front();
+  dead->Dead();
+  run.Frame();
+  EXPECT_TRUE(world.AreTouching(box(dead), trigger));
+  int touched = 0;
+  for (Jelly* b : seated) touched += b != dead && world.AreTouching(box(dead), box(b));
+  EXPECT_GT(touched, 0);
 }
 
 // The browser build carries the UI font cut to the printable ASCII characters: every text

@@ -113,3 +113,51 @@ TEST_F(Bodies, HingeSwingsAboutItsAnchorAndFixedJointHoldsTheOffset) {
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+TEST_F(Bodies, AColliderFindsItsBodyAgainAfterTheTreeOrItsCollidersChange) {
+  GameObject* carrier = scene.CreateObject("carrier");
+  GameObject* part = Ball("part", {0, 0, 0}, 0.3f);
+  part->transform().SetParent(&carrier->transform(), false);
+  Collider& ball = *part->GetComponent<Collider>();
+  run.Frame();
+  EXPECT_EQ(ball.attachedRigidbody(), nullptr);
+  // A body added to a parent later carries the child's collider.
+  Rigidbody* carried = Body(carrier, true);
+  EXPECT_EQ(ball.attachedRigidbody(), carried);
+  GameObject* other = scene.CreateObject("other");
+  part->transform().SetParent(&other->transform());
+  EXPECT_EQ(ball.attachedRigidbody(), nullptr);
+  Rigidbody* own = Body(part, false);
+  EXPECT_EQ(ball.attachedRigidbody(), own);
+
+  // The main collider: the first enabled solid one, else the first enabled one, as colliders
+  // come and are switched.
+  ball.isTrigger = true;
+  EXPECT_EQ(own->MainCollider(), &ball);
+  auto* box = part->AddComponent<BoxCollider>();
+  EXPECT_EQ(own->MainCollider(), box);
+  box->enabled = false;
+  EXPECT_EQ(own->MainCollider(), &ball);
+  ball.enabled = false;
+  EXPECT_EQ(own->MainCollider(), nullptr);
+}
+
+TEST_F(Bodies, MovedSceneryIsMetWhereItNowIs) {
+  // Solid scenery without a body, moved by code after it has been in the world a while.
+  GameObject* wall = Box("wall", {0, 0, 0}, {1, 1, 1});
+  GameObject* probe = Ball("probe", {10, 0, 0}, 0.3f);
+  Body(probe, true);
+  Log(probe);
+  run.Frames(3);
+  wall->transform().SetPosition({10, 0, 0.5f});
+  run.Frame();
+  EXPECT_EQ(lines, (std::vector<std::string>{"probe>C:wall"}));
+  RaycastHit hit;
+  ASSERT_TRUE(world->Raycast({10, 5, 0.5f}, {0, -1, 0}, hit, 10.f, false));
+  EXPECT_EQ(hit.collider, wall->GetComponent<Collider>());
+  EXPECT_FALSE(world->Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.f, false));
+}
+
+}  // namespace physics_test

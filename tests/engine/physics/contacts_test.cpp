@@ -1,5 +1,6 @@
 // Contact reporting: which pairs fire, how often, in which order, and handlers that
 // destroy or change things while the contacts of a step are being dispatched.
+#include "engine/core/log.h"
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -224,6 +225,101 @@ TEST_F(Contacts, FrozenDynamicPieceOnAMovingBlobHitsAStaticObstacle) {
   EXPECT_EQ(lines, (std::vector<std::string>{"piece>C:obstacle"}));
   // Frozen, it was carried into the obstacle rather than pushed back.
   EXPECT_NEAR(piece->transform().Position().z, 2.5f, 1e-4f);
+}
+
+}  // namespace physics_test
+
+namespace physics_test {
+
+TEST_F(Contacts, IgnoredLayersNeitherTouchNorPush) {
+  world->IgnoreLayerCollision(1, 1);
+  world->IgnoreLayerCollision(1, 2);
+  world->IgnoreLayerCollision(2, 1, false);  // the last word counts, and it is the same both ways
+  world->IgnoreLayerCollision(3, 3);
+  struct Case {
+    const char* name;
+    int aLayer, bLayer;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"default layers", 0, 0, true},
+      {"one layer ignoring itself", 1, 1, false},
+      {"a pair ignored, then met again", 2, 1, true},
+      {"an ignored layer against the default", 1, 0, true},
+      {"a trigger on an ignored pair", 3, 3, false},
+  };
+  float x = 0.f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    GameObject* a = Box("a", {x, 0, 0}, {1, 1, 1}, c.aLayer == 3);
+    GameObject* b = Box("b", {x + 5.f, 0, 0}, {1, 1, 1});
+    a->GetComponent<Collider>()->layer = c.aLayer;
+    b->GetComponent<Collider>()->layer = c.bLayer;
+    Body(a, true);
+    Body(b, true);
+    Log(a);
+    Log(b);
+    run.Frame();
+    b->transform().SetPosition({x + 0.9f, 0, 0});
+    run.Frame();
+    EXPECT_EQ(lines.size(), c.reported ? 2u : 0u);
+    x += 20.f;
+  }
+
+  // A ball falling onto a floor of a layer it ignores goes through it, and is still found by a ray.
+  GameObject* floor = Box("floor", {100, 0, 0}, {4, 0.2f, 4});
+  floor->GetComponent<Collider>()->layer = 1;
+  GameObject* ball = Ball("ball", {100, 1, 0}, 0.25f);
+  ball->GetComponent<Collider>()->layer = 1;
+  Body(ball, false);
+  run.Frames(60);
+  EXPECT_LT(ball->transform().Position().y, -1.f);
+  RaycastHit hit;
+  ASSERT_TRUE(world->Raycast({100, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider, floor->GetComponent<Collider>());
+}
+
+TEST_F(Contacts, ALayerChangeOrANewRuleEndsOrStartsAPairAtTheNextStep) {
+  GameObject* a = Box("a", {0, 0, 0}, {1, 1, 1});
+  GameObject* b = Box("b", {0.9f, 0, 0}, {1, 1, 1});
+  Body(a, true);
+  Body(b, true);
+  Log(a);
+  Collider& ca = *a->GetComponent<Collider>();
+  Collider& cb = *b->GetComponent<Collider>();
+  run.Frame();
+  EXPECT_EQ(lines, (std::vector<std::string>{"a>C:b"}));
+  EXPECT_TRUE(world->AreTouching(ca, cb));
+  // Moved onto a layer that ignores the other's, the pair ends; a rule lifted, it fires again.
+  world->IgnoreLayerCollision(0, 4);
+  ca.layer = 4;
+  run.Frame();
+  EXPECT_FALSE(world->AreTouching(ca, cb));
+  world->IgnoreLayerCollision(0, 4, false);
+  run.Frame();
+  EXPECT_TRUE(world->AreTouching(ca, cb));
+  EXPECT_EQ(Count("a>C:b"), 2);
+  // A rule set while the pair touches ends it too.
+  world->IgnoreLayerCollision(4, 0);
+  run.Frame();
+  EXPECT_FALSE(world->AreTouching(ca, cb));
+
+  // Layers out of range are refused with a message; a collider on one meets every layer.
+  LogCapture logged;
+  world->IgnoreLayerCollision(0, kLayerCount);
+  world->IgnoreLayerCollision(-1, 0);
+  EXPECT_TRUE(world->LayersCollide(0, 0));
+  ca.layer = 40;
+  run.Frame();
+  EXPECT_TRUE(world->AreTouching(ca, cb));
+  const auto count = [&logged](const std::string& text) {
+    int n = 0;
+    for (const std::string& line : logged.Lines()) n += line.find(text) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count("layers go from 0 to 31"), 2);
+  EXPECT_EQ(count("is on layer 40, outside 0 to 31"), 1);
 }
 
 }  // namespace physics_test
