@@ -473,11 +473,16 @@ struct Renderer::Impl {
     glGenBuffers(1, &g.ibo);
     glObjectsMade += 3;
     liveBuffers += 2;
-    gl.BindVertexArray(g.vao);
+    BindMeshBuffers(g.vao, g);
+    return g;
+  }
+
+  // Binds the vertex array and points it at the mesh's vertex and index buffers.
+  void BindMeshBuffers(GLuint vao, const GpuMesh& g) {
+    gl.BindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     PointMeshAttributes();
-    return g;
   }
 
   // The vertex array of a mesh's instanced draws, made at the first.
@@ -487,10 +492,7 @@ struct Renderer::Impl {
     glGenBuffers(1, &g.instanceVbo);
     glObjectsMade += 2;
     liveBuffers += 1;
-    gl.BindVertexArray(g.instanceVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    PointMeshAttributes();
+    BindMeshBuffers(g.instanceVao, g);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     PointInstanceAttributes();
     return g.instanceVao;
