@@ -401,24 +401,14 @@ struct Renderer::Impl {
   }
 
   void FreeMesh(GpuMesh& g) {
-    if (g.vao) {
-      glDeleteVertexArrays(1, &g.vao);
-      gl.ForgetVertexArray(g.vao);
+    for (GLuint vao : {g.vao, g.instanceVao}) {
+      if (!vao) continue;
+      glDeleteVertexArrays(1, &vao);
+      gl.ForgetVertexArray(vao);
     }
-    if (g.vbo) {
-      glDeleteBuffers(1, &g.vbo);
-      --liveBuffers;
-    }
-    if (g.ibo) {
-      glDeleteBuffers(1, &g.ibo);
-      --liveBuffers;
-    }
-    if (g.instanceVao) {
-      glDeleteVertexArrays(1, &g.instanceVao);
-      gl.ForgetVertexArray(g.instanceVao);
-    }
-    if (g.instanceVbo) {
-      glDeleteBuffers(1, &g.instanceVbo);
+    for (GLuint buffer : {g.vbo, g.ibo, g.instanceVbo}) {
+      if (!buffer) continue;
+      glDeleteBuffers(1, &buffer);
       --liveBuffers;
     }
     g = {};
