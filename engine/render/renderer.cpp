@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -46,7 +47,49 @@ struct GpuMesh {
   GLsizei indexCount = 0;
   GLenum mode = GL_TRIANGLES;
   uint64_t spareSince = 0;  // the frame it became a spare (0: in use)
+  // For instanced draws (made at the first): a vertex array with the per-instance attributes
+  // too, and the buffer of the instances.
+  GLuint instanceVao = 0, instanceVbo = 0;
+  size_t instanceBytes = 0;
 };
+
+// What an instance of an instanced draw brings (mesh.vert's INSTANCED attributes).
+struct Instance {
+  Mat4 model;
+  glm::mat3 normalMatrix;
+  Vec4 tint;
+};
+constexpr GLuint kInstanceModelAt = 4, kInstanceNormalAt = 8, kInstanceTintAt = 11;
+
+glm::mat3 NormalMatrix(const Mat4& model) { return glm::transpose(glm::inverse(glm::mat3(model))); }
+// A mirrored placement turns the triangles' winding around.
+bool Mirrored(const Mat4& model) { return glm::determinant(glm::mat3(model)) < 0.f; }
+
+// The vertex attributes of a mesh buffer (position, normal, colour, uv) for the bound vertex array.
+void PointMeshAttributes() {
+  const GLsizei stride = kFloatsPerVertex * sizeof(float);
+  const GLint sizes[] = {3, 3, 4, 2};
+  size_t offset = 0;
+  for (GLuint at = 0; at < 4; ++at) {
+    glEnableVertexAttribArray(at);
+    glVertexAttribPointer(at, sizes[at], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += static_cast<size_t>(sizes[at]);
+  }
+}
+
+// The per-instance attributes from the bound array buffer of Instance records.
+void PointInstanceAttributes() {
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  auto point = [stride](GLuint at, GLint size, size_t offset) {
+    glEnableVertexAttribArray(at);
+    glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    glVertexAttribDivisor(at, 1);
+  };
+  for (GLuint c = 0; c < 4; ++c) point(kInstanceModelAt + c, 4, offsetof(Instance, model) + c * sizeof(Vec4));
+  for (GLuint c = 0; c < 3; ++c)
+    point(kInstanceNormalAt + c, 3, offsetof(Instance, normalMatrix) + c * sizeof(glm::vec3));
+  point(kInstanceTintAt, 4, offsetof(Instance, tint));
+}
 
 GLenum DrawMode(MeshTopology t) {
   switch (t) {
@@ -135,6 +178,18 @@ struct Program {
 };
 
 Vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// A look's uniforms, with `color` as the main colour.
+void PutLook(MeshUniforms& u, const SurfaceLook& look, const Vec4& color) {
+  u.color.Put4(color);
+  u.fogColor.Put4(look.fogColor);
+  u.fogMin.Put1(look.fogMin);
+  u.fogMax.Put1(look.fogMax);
+  u.fogBandInUv.Put1(look.fogBandInUv ? 1.f : 0.f);
+  u.rimColor.Put4(look.rimColor);
+  u.rimPower.Put1(look.rimPower);
+  u.glossiness.Put1(look.glossiness);
+}
 
 // What the material of an object gives its shader.
 SurfaceLook LookOf(const Material& mat, const Color& fogFallback) {
@@ -227,7 +282,8 @@ struct Renderer::Impl {
   int windowWidth = 0, windowHeight = 0;
   std::vector<OverlayPass> overlays;
 
-  std::string ReadShader(const std::string& file) {
+  // The shader's source, with `defines` (lines of #define) after its #version line.
+  std::string ReadShader(const std::string& file, const std::string& defines = {}) {
     const std::string dir = options.shaderDir.empty() ? std::string(JELLYRUN_SHADER_DIR) : options.shaderDir;
     std::ifstream in(dir + "/" + file);
     if (!in) return {};
@@ -239,11 +295,15 @@ struct Renderer::Impl {
       const size_t eol = text.find('\n');
       text = "#version 300 es" + (eol == std::string::npos ? std::string() : text.substr(eol));
     }
+    if (!defines.empty() && text.rfind("#version", 0) == 0) {
+      const size_t eol = text.find('\n');
+      if (eol != std::string::npos) text.insert(eol + 1, defines);
+    }
     return text;
   }
 
-  GLuint Compile(GLenum stage, const std::string& file, std::string* error) {
-    const std::string src = ReadShader(file);
+  GLuint Compile(GLenum stage, const std::string& file, std::string* error, const std::string& defines = {}) {
+    const std::string src = ReadShader(file, defines);
     if (src.empty()) {
       *error = "cannot read shader file " + file;
       return 0;
@@ -254,9 +314,9 @@ struct Renderer::Impl {
     return s;
   }
 
-  bool Link(Program& prog, const std::string& vert, const std::string& frag) {
+  bool Link(Program& prog, const std::string& vert, const std::string& frag, const std::string& vertDefines = {}) {
     std::string error;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vert, &error);
+    GLuint vs = Compile(GL_VERTEX_SHADER, vert, &error, vertDefines);
     GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, frag, &error) : 0;
     if (!vs || !fs) {
       if (vs) glDeleteShader(vs);
@@ -286,6 +346,18 @@ struct Renderer::Impl {
     }
     p.FindMeshUniforms();
     if (p.mesh.fogBandInUv.location >= 0) batches.fogBandInUvShaders.push_back(shader);
+    return &p;
+  }
+
+  // The instanced form of a mesh shader's program, or null when it cannot be built (its draws
+  // then go one by one).
+  std::map<std::string, Program> instancedPrograms;
+  Program* InstancedProgram(const std::string& shader) {
+    auto it = instancedPrograms.find(shader);
+    if (it != instancedPrograms.end()) return it->second.id ? &it->second : nullptr;
+    Program& p = instancedPrograms[shader];
+    if (!Link(p, "mesh.vert", shader + ".frag", "#define INSTANCED\n")) return nullptr;
+    p.FindMeshUniforms();
     return &p;
   }
 
@@ -339,6 +411,14 @@ struct Renderer::Impl {
     }
     if (g.ibo) {
       glDeleteBuffers(1, &g.ibo);
+      --liveBuffers;
+    }
+    if (g.instanceVao) {
+      glDeleteVertexArrays(1, &g.instanceVao);
+      gl.ForgetVertexArray(g.instanceVao);
+    }
+    if (g.instanceVbo) {
+      glDeleteBuffers(1, &g.instanceVbo);
       --liveBuffers;
     }
     g = {};
@@ -396,16 +476,24 @@ struct Renderer::Impl {
     gl.BindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+    PointMeshAttributes();
     return g;
+  }
+
+  // The vertex array of a mesh's instanced draws, made at the first.
+  GLuint InstanceVao(GpuMesh& g) {
+    if (g.instanceVao) return g.instanceVao;
+    glGenVertexArrays(1, &g.instanceVao);
+    glGenBuffers(1, &g.instanceVbo);
+    glObjectsMade += 2;
+    liveBuffers += 1;
+    gl.BindVertexArray(g.instanceVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    PointMeshAttributes();
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    PointInstanceAttributes();
+    return g.instanceVao;
   }
 
   // Writes `bytes` into the buffer bound at `target`, growing its storage by half again when it
@@ -479,6 +567,63 @@ struct Renderer::Impl {
     return &g;
   }
 
+  // Opaque draws of one mesh with one look (the main colour aside) and the same winding go in
+  // one instanced draw, so a dozen pickups or pieces cost one call, not a dozen. The draws it
+  // makes leave `draws`; the rest stay in their order.
+  std::vector<std::vector<size_t>> instanceGroups;
+  std::vector<Instance> instances;
+  std::vector<bool> drawnInstanced;
+  void DrawInstanced(std::vector<DrawItem>& draws, size_t* uploads) {
+    for (auto& group : instanceGroups) group.clear();
+    size_t groupCount = 0;
+    for (size_t i = 0; i < draws.size(); ++i) {
+      const DrawItem& d = draws[i];
+      auto same = [&](const std::vector<size_t>& group) {
+        const DrawItem& f = draws[group.front()];
+        return f.mesh == d.mesh && f.look.SharesBatchWith(d.look) && Mirrored(f.model) == Mirrored(d.model);
+      };
+      auto g = std::find_if(instanceGroups.begin(), instanceGroups.begin() + groupCount, same);
+      if (g == instanceGroups.begin() + groupCount) {
+        if (groupCount == instanceGroups.size()) instanceGroups.emplace_back();
+        g = instanceGroups.begin() + groupCount++;
+      }
+      g->push_back(i);
+    }
+    drawnInstanced.assign(draws.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < groupCount; ++k) {
+      const std::vector<size_t>& group = instanceGroups[k];
+      if (group.size() < 2) continue;
+      const DrawItem& first = draws[group.front()];
+      // Only a shader of its own draws instanced; one that falls back to "lit" goes one by one.
+      auto plain = programs.find(*first.look.shader);
+      Program* p = plain != programs.end() && plain->second.id ? InstancedProgram(*first.look.shader) : nullptr;
+      GpuMesh* g = p ? Upload(first.mesh, first.source, uploads) : nullptr;
+      if (!g || g->indexCount == 0) continue;
+      instances.clear();
+      for (size_t i : group) {
+        instances.push_back({draws[i].model, NormalMatrix(draws[i].model), draws[i].look.color});
+        drawnInstanced[i] = true;
+      }
+      any = true;
+      gl.UseProgram(p->id);
+      PutLook(p->mesh, first.look, Vec4(1.f));
+      gl.FrontFace(Mirrored(first.model) ? GL_CCW : GL_CW);
+      gl.BindVertexArray(InstanceVao(*g));
+      glBindBuffer(GL_ARRAY_BUFFER, g->instanceVbo);
+      Fill(GL_ARRAY_BUFFER, g->instanceBytes, instances.data(), instances.size() * sizeof(Instance));
+      glDrawElementsInstanced(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances.size()));
+    }
+    if (!any) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < draws.size(); ++i)
+      if (!drawnInstanced[i]) {
+        if (kept != i) draws[kept] = std::move(draws[i]);
+        ++kept;
+      }
+    draws.resize(kept);
+  }
+
   // Every live particle of every active system as one camera-facing quad, in one unlit draw
   // (blending on, depth test on, depth writes off: the caller's transparent-pass state).
   std::shared_ptr<Mesh> particleMesh = std::make_shared<Mesh>();
@@ -531,9 +676,11 @@ struct Renderer::Impl {
     meshes.clear();
     for (GpuMesh& g : spare) FreeMesh(g);
     spare.clear();
-    for (auto& [name, p] : programs)
-      if (p.id) glDeleteProgram(p.id);
-    programs.clear();
+    for (auto* set : {&programs, &instancedPrograms}) {
+      for (auto& [name, p] : *set)
+        if (p.id) glDeleteProgram(p.id);
+      set->clear();
+    }
     if (sky.id) glDeleteProgram(sky.id);
     if (blit.id) glDeleteProgram(blit.id);
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
@@ -559,8 +706,13 @@ Renderer::Renderer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->glObjectsMade += 2;
   // The mesh shaders are built now rather than at their first use in the middle of play,
   // where building one stalls that frame.
-  for (const char* shader : {"lit", "road", "jelly", "unlit"})
-    if (!impl_->ReadShader(std::string(shader) + ".frag").empty()) impl_->MeshProgram(shader);
+  // So are the instanced forms of those that scenery, pickups and pieces use ("unlit" is built
+  // at its first instanced draw, if any).
+  for (const char* shader : {"lit", "road", "jelly", "unlit"}) {
+    if (impl_->ReadShader(std::string(shader) + ".frag").empty()) continue;
+    impl_->MeshProgram(shader);
+    if (std::string(shader) != "unlit") impl_->InstancedProgram(shader);
+  }
   if (impl_->blit.id) {
     glUseProgram(impl_->blit.id);
     glUniform1i(glGetUniformLocation(impl_->blit.id, "uImage"), 0);
@@ -683,24 +835,16 @@ void Renderer::OnDraw(Scene& scene) {
         gl.UseProgram(p->id);
         MeshUniforms& u = p->mesh;
         u.model.PutMat4(d.model);
-        const glm::mat3 linear(d.model);
-        u.normalMatrix.PutMat3(glm::transpose(glm::inverse(linear)));
-        u.color.Put4(d.look.color);
-        u.fogColor.Put4(d.look.fogColor);
-        u.fogMin.Put1(d.look.fogMin);
-        u.fogMax.Put1(d.look.fogMax);
-        u.fogBandInUv.Put1(d.look.fogBandInUv ? 1.f : 0.f);
-        u.rimColor.Put4(d.look.rimColor);
-        u.rimPower.Put1(d.look.rimPower);
-        u.glossiness.Put1(d.look.glossiness);
-        // A mirrored transform turns the winding around.
-        gl.FrontFace(glm::determinant(linear) < 0.f ? GL_CCW : GL_CW);
+        u.normalMatrix.PutMat3(NormalMatrix(d.model));
+        PutLook(u, d.look, d.look.color);
+        gl.FrontFace(Mirrored(d.model) ? GL_CCW : GL_CW);
         gl.BindVertexArray(g->vao);
         glDrawElements(g->mode, g->indexCount, GL_UNSIGNED_INT, nullptr);
       }
     };
     gl.Blend(false);
     drawAll(merged);
+    r.DrawInstanced(opaque, &uploads_);
     drawAll(opaque);
     gl.Blend(true);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -249,6 +249,52 @@ TEST_F(GlTest, TrianglesPointingPastTheVerticesAreDropped) {
   EXPECT_LE(Distance(Pixel(Draw(), 45, 80), ToRgb(kRed)), 2);
 }
 
+// Objects that share a mesh and a look but for their colour are drawn in one instanced call: each
+// shows as it would drawn alone, placed, turned, scaled, lit and coloured as its own, a mirrored
+// one with its outside out.
+TEST_F(GlTest, ObjectsSharingAMeshLookAsTheyWouldAlone) {
+  const Color green{0.1f, 0.85f, 0.2f, 1.f}, blue{0.1f, 0.2f, 0.95f, 1.f}, yellow{0.95f, 0.85f, 0.1f, 1.f};
+  struct Placed {
+    Vec3 position;
+    Color color;
+    Vec3 scale;
+  };
+  const Placed all[] = {{{0.f, 0.f, 6.f}, kRed, {0.8f, 1.2f, 0.8f}},
+                        {{-1.3f, 0.f, 6.f}, green, {1.f, 1.f, 1.f}},
+                        {{1.3f, 0.f, 6.f}, blue, {-1.f, 1.f, 1.f}},
+                        {{0.f, 2.2f, 6.f}, yellow, {-0.9f, 0.9f, 0.9f}}};
+  for (const char* shader : {"unlit", "lit"}) {
+    auto sphere = engine::MakeSphere();  // more vertices than a moving object is merged with
+    std::vector<engine::PixelImage> alone;
+    std::vector<engine::GameObject*> objects;
+    for (const Placed& p : all) {
+      SetUp();
+      engine::GameObject* o = AddBox(p.position, p.color, shader, sphere);
+      o->transform().SetLocalScale(p.scale);
+      o->transform().SetEulerAngles({20.f, 30.f, 0.f});
+      alone.push_back(Draw());
+    }
+    SetUp();
+    for (const Placed& p : all) {
+      engine::GameObject* o = AddBox(p.position, p.color, shader, sphere);
+      o->transform().SetLocalScale(p.scale);
+      o->transform().SetEulerAngles({20.f, 30.f, 0.f});
+      objects.push_back(o);
+    }
+    const engine::PixelImage together = Draw();
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const Vec3 at = camera->WorldToScreenPoint(all[i].position, 90, 160);
+      for (auto [dx, dy] : {std::pair{0, 0}, {-3, 2}, {3, -2}}) {
+        const int x = int(at.x) + dx, y = int(at.y) + dy;
+        EXPECT_LE(Distance(Pixel(together, x, y), Pixel(alone[i], x, y)), 2) << shader << " object " << i;
+      }
+      // Unlit, the centre shows the object's own colour (and not the sky behind it).
+      if (shader == std::string("unlit"))
+        EXPECT_LE(Distance(Pixel(together, int(at.x), int(at.y)), ToRgb(all[i].color)), 2) << "object " << i;
+    }
+  }
+}
+
 // Overlay passes run in order after the 3D image is in the window, over the full window.
 TEST_F(GlTest, OverlayPassesDrawOverTheScaledImage) {
   scene->screen.SetResolution(30, 40);
