@@ -109,24 +109,36 @@ const std::vector<Component*>& Scene::HookedComponents() {
   return hooked_;
 }
 
+const std::vector<Scene::HookTarget>& Scene::HookTargets() {
+  const std::vector<Component*>& hooked = HookedComponents();
+  if (hookTargetsVersion_ != orderVersion_) {
+    hookTargets_.clear();
+    for (Component* c : hooked) hookTargets_.push_back({c, c->LifeOf().Token()});
+    hookTargetsVersion_ = orderVersion_;
+  }
+  return hookTargets_;
+}
+
 namespace {
 
 // Hook targets with their life tokens, so a component destroyed by an earlier hook is skipped.
-struct HookTarget {
+struct StartTarget {
   Component* c;
   std::shared_ptr<LifeToken> token;
 };
 
-std::vector<HookTarget> Targets(const std::vector<Component*>& comps) {
-  std::vector<HookTarget> out;
+std::vector<StartTarget> Targets(const std::vector<Component*>& comps) {
+  std::vector<StartTarget> out;
   out.reserve(comps.size());
   for (Component* c : comps) out.push_back({c, c->LifeOf().Token()});
   return out;
 }
 
-template <class Fn>
-void ForEachLive(const std::vector<HookTarget>& targets, Fn fn) {
-  for (const HookTarget& t : targets) {
+// Runs `fn` on each target still alive, active and enabled. The list is not changed while it
+// runs: components made by a hook wait for the next pass.
+template <class Targets, class Fn>
+void ForEachLive(const Targets& targets, Fn fn) {
+  for (const auto& t : targets) {
     if (!t.token->alive) continue;
     if (t.c->gameObject().IsDestroyed() || !t.c->IsActiveAndEnabled()) continue;
     fn(*t.c);
@@ -144,7 +156,7 @@ void Scene::RunStartHooks() {
       std::sort(unstarted_.begin(), unstarted_.end(), InHookOrder);
       unstartedSorted_ = true;
     }
-    for (const HookTarget& t : Targets(unstarted_)) {
+    for (const StartTarget& t : Targets(unstarted_)) {
       if (!t.token->alive) continue;
       Component& c = *t.c;
       if (!c.awoken_ || c.started_ || c.gameObject().IsDestroyed() || !c.IsActiveAndEnabled()) continue;
@@ -164,7 +176,7 @@ void Scene::RunFixedSteps() {
   const double step = time.fixedDeltaTime;
   while (fixedTimeOwed_ >= step - 1e-7) {
     fixedTimeOwed_ -= step;
-    ForEachLive(Targets(HookedComponents()), [](Component& c) {
+    ForEachLive(HookTargets(), [](Component& c) {
       if (c.started_) c.FixedUpdate();
     });
     for (auto& s : systems_) s->OnFixedStep(*this, time.fixedDeltaTime);
@@ -188,14 +200,14 @@ void Scene::Step(float realDeltaSeconds) {
   // 4. Physics.
   RunFixedSteps();
   // 5. Every-frame hooks.
-  ForEachLive(Targets(HookedComponents()), [](Component& c) {
+  ForEachLive(HookTargets(), [](Component& c) {
     if (c.started_) c.Update();
   });
   // 6-7. Frame tasks, delayed calls.
   RunTasks();
   RunDelayedCalls();
   // 8. Late hooks.
-  ForEachLive(Targets(HookedComponents()), [](Component& c) {
+  ForEachLive(HookTargets(), [](Component& c) {
     if (c.started_) c.LateUpdate();
   });
   // 9. Animation and drawing.

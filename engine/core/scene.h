@@ -130,6 +130,15 @@ class Scene {
   bool unstartedSorted_ = true;
   std::vector<Component*> ordered_;
   std::vector<Component*> hooked_;
+  // The hooked components with their life tokens, so that a component destroyed by an earlier
+  // hook of the same pass is skipped; made again only when the hooked list is.
+  struct HookTarget {
+    Component* c;
+    std::shared_ptr<LifeToken> token;
+  };
+  const std::vector<HookTarget>& HookTargets();
+  std::vector<HookTarget> hookTargets_;
+  long hookTargetsVersion_ = -1;  // the OrderVersion hookTargets_ was made for
   bool orderDirty_ = true;
   long orderVersion_ = 0;
   long nextCreationIndex_ = 1;
