@@ -71,6 +71,11 @@ struct ColliderEntry {
   bool hasPose = false;
   Vec3 pos{0.f};  // last pose given to or taken from Bullet
   Quat rot{kIdentity};
+  // The collider's placement (Transform::PlacementVersion) at which `pos`/`rot` were its pose,
+  // and at which `scale` was measured: while the placement stays, neither is measured again.
+  uint64_t posePlacement = ~uint64_t{0};
+  uint64_t scalePlacement = ~uint64_t{0};
+  Vec3 scale{1.f};
 };
 
 struct JointEntry {
@@ -104,7 +109,7 @@ struct PhysicsWorld::Impl {
   bool Takes(const ColliderEntry* e) const;
   static ShapeKind KindOf(const Collider& c);
   BodyMode ModeOf(const ColliderEntry& e, Rigidbody* own) const;
-  ShapeKey KeyOf(const ColliderEntry& e, BodyMode mode) const;
+  ShapeKey KeyOf(ColliderEntry& e, BodyMode mode) const;
   bool BuildShape(ColliderEntry& e, const Collider& c, BodyMode mode);
   void Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, Rigidbody* own);
   void ApplyBodySettings(ColliderEntry& e, Rigidbody& rb);

@@ -131,10 +131,15 @@ BodyMode PhysicsWorld::Impl::ModeOf(const ColliderEntry& e, Rigidbody* own) cons
 }
 
 // The kind is the collider's own (KindOf), so the casts below cannot fail.
-ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderEntry& e, BodyMode mode) const {
+ShapeKey PhysicsWorld::Impl::KeyOf(ColliderEntry& e, BodyMode mode) const {
   const Collider& c = *e.collider;
+  const uint64_t placement = c.transform().PlacementVersion();
+  if (placement != e.scalePlacement) {
+    e.scale = c.transform().LossyScale();
+    e.scalePlacement = placement;
+  }
   ShapeKey k;
-  k.scale = c.transform().LossyScale();
+  k.scale = e.scale;
   k.center = c.center;
   k.mode = mode;
   k.trigger = c.isTrigger;
@@ -335,6 +340,12 @@ void PhysicsWorld::Impl::Sync() {
       e.inWorld = true;
       e.hasPose = false;
     }
+    // A collider whose placement is the one its last pose was taken at has not moved.
+    const uint64_t placement = c.transform().PlacementVersion();
+    if (e.hasPose && placement == e.posePlacement) {
+      if (e.mode == BodyMode::Dynamic) ApplyBodySettings(e, *own);
+      continue;
+    }
     const Vec3 pos = c.transform().Position();
     const Quat rot = c.transform().Rotation();
     if (e.mode == BodyMode::Dynamic) {
@@ -346,16 +357,20 @@ void PhysicsWorld::Impl::Sync() {
         e.pos = pos;
         e.rot = rot;
         e.hasPose = true;
+        e.posePlacement = placement;
       }
-    } else if (!e.hasPose || pos != e.pos || rot != e.rot) {
-      const btTransform t = ToBt(pos, rot);
-      e.body->setWorldTransform(t);
-      // Static colliders jump; kinematic ones get a velocity from the move (they push).
-      if (e.mode == BodyMode::Static || !e.hasPose) e.body->setInterpolationWorldTransform(t);
-      if (!e.body->isActive()) world->updateSingleAabb(e.body.get());
-      e.pos = pos;
-      e.rot = rot;
-      e.hasPose = true;
+    } else {
+      if (!e.hasPose || pos != e.pos || rot != e.rot) {
+        const btTransform t = ToBt(pos, rot);
+        e.body->setWorldTransform(t);
+        // Static colliders jump; kinematic ones get a velocity from the move (they push).
+        if (e.mode == BodyMode::Static || !e.hasPose) e.body->setInterpolationWorldTransform(t);
+        if (!e.body->isActive()) world->updateSingleAabb(e.body.get());
+        e.pos = pos;
+        e.rot = rot;
+        e.hasPose = true;
+      }
+      e.posePlacement = placement;
     }
   }
   SyncJoints();
@@ -431,6 +446,7 @@ void PhysicsWorld::Impl::WriteBack() {
     c.transform().SetRotation(FromBt(t.getRotation()));
     e.pos = c.transform().Position();
     e.rot = c.transform().Rotation();
+    e.posePlacement = c.transform().PlacementVersion();
     if (Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>()) {
       rb->velocity_ = FromBt(e.body->getLinearVelocity());
       rb->angularVelocity_ = FromBt(e.body->getAngularVelocity());
