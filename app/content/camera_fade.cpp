@@ -125,23 +125,19 @@ void CameraFade::LateUpdate() {
     const float far = marker->fadeFar >= 0.f ? marker->fadeFar : fadeFar;
     // An object standing in the way is seen through as a whole, not just the part in the way.
     bool blocking = false;
-    std::vector<bool>& clear = clear_;
-    clear.assign(marker->faded.size(), true);
-    for (size_t i = 0; i < marker->faded.size(); ++i) {
-      FadeNearCamera::Faded& f = marker->faded[i];
-      if (!f.renderer->gameObject().ActiveInHierarchy() || OutOfTheWay(f, eye, foot, middle, far, sightReach)) continue;
-      clear[i] = false;
+    for (FadeNearCamera::Faded& f : marker->faded) {
+      f.clear = !f.renderer->gameObject().ActiveInHierarchy() || OutOfTheWay(f, eye, foot, middle, far, sightReach);
+      if (f.clear) continue;
       if (looking && (Blocks(*f.renderer, eye, foot) || Blocks(*f.renderer, eye, middle))) blocking = true;
     }
-    for (size_t i = 0; i < marker->faded.size(); ++i) {
-      FadeNearCamera::Faded& f = marker->faded[i];
+    for (FadeNearCamera::Faded& f : marker->faded) {
       engine::Material& m = f.renderer->material();
       // The material as left last frame still has the alpha shown then; only a change is read.
       const bool untouched = m.PropertiesVersion() == f.seenProperties && m.color.a == f.seenColorAlpha;
       const float alpha = untouched ? f.shownAlpha : m.MainColor().a;
       // A colour changed since the last frame is the object's own doing (an effect playing).
       if (std::fabs(alpha - f.shownAlpha) > 1e-6f) f.ownAlpha = alpha;
-      float seen = clear[i] ? 1.f : Visibility(*f.renderer, eye, near, far);
+      float seen = f.clear ? 1.f : Visibility(*f.renderer, eye, near, far);
       if (blocking) seen = std::min(seen, marker->throughAlpha >= 0.f ? marker->throughAlpha : throughAlpha);
       const float shown = f.ownAlpha * seen;
       if (shown != alpha) {

@@ -36,6 +36,7 @@ class FadeNearCamera final : public engine::Component {
     uint64_t sphereMeshVersion = 0;
     engine::Vec3 sphereCentre{0.f};
     float sphereRadius = 0.f;
+    bool clear = true;  // this frame: nowhere near the view
   };
   std::vector<Faded> faded;
   // Distances of the fade for this object; the camera's own where not set (below 0).
@@ -69,9 +70,6 @@ class CameraFade : public engine::Component {
   static float Visibility(const engine::MeshRenderer& renderer, const engine::Vec3& eye, float near, float far);
   // True when the renderer's box crosses the line from `eye` to `look`.
   static bool Blocks(const engine::MeshRenderer& renderer, const engine::Vec3& eye, const engine::Vec3& look);
-
- private:
-  std::vector<bool> clear_;  // per renderer of the marker at hand: nowhere near the view
 };
 
 }  // namespace content

@@ -51,11 +51,6 @@ Mat4 Transform::LocalToWorldMatrix() const {
   return worldMatrix_;
 }
 
-uint64_t Transform::PlacementVersion() const {
-  if (worldStale_) LocalToWorldMatrix();
-  return placementVersion_;
-}
-
 Mat4 Transform::WorldToLocalMatrix() const {
   if (inverseStale_) {
     worldInverse_ = glm::inverse(LocalToWorldMatrix());

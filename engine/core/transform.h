@@ -58,7 +58,10 @@ class Transform {
   Mat4 LocalToWorldMatrix() const;
   // A number that changes whenever the world placement is made again after this transform or
   // an ancestor moved: what is worked out from the placement can be kept while it stays.
-  uint64_t PlacementVersion() const;
+  uint64_t PlacementVersion() const {
+    if (worldStale_) LocalToWorldMatrix();
+    return placementVersion_;
+  }
   Mat4 WorldToLocalMatrix() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
