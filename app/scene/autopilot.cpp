@@ -94,7 +94,7 @@ void Autopilot::Continue() {
 
 bool Autopilot::TrackCoordinates(const Vec3& p, float& along, float& lateral) const {
   constexpr float kAhead = 20.f;
-  if (!road_.Fits(*game->player, kAhead)) road_ = RoadSamples(*game->player, kAhead);
+  if (!road_.Fits(*game->player, kAhead)) road_.Measure(*game->player, kAhead);
   return road_.Coordinates(p, along, lateral);
 }
 

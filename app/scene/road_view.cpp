@@ -13,13 +13,14 @@ bool TrackCoordinates(const Player& player, const Vec3& p, float ahead, float& a
   return RoadSamples(player, ahead).Coordinates(p, along, lateral);
 }
 
-RoadSamples::RoadSamples(const Player& player, float ahead)
-    : player_(&player),
-      ahead_(ahead),
-      from_(player.followPoint.distance),
-      blob_(player.followPoint.position),
-      direction_(player.followPoint.direction) {
+void RoadSamples::Measure(const Player& player, float ahead) {
+  player_ = &player;
+  ahead_ = ahead;
+  from_ = player.followPoint.distance;
+  blob_ = player.followPoint.position;
+  direction_ = player.followPoint.direction;
   track_ = player.interpolation.get();
+  samples_.clear();
   if (!track_) return;
   // From 2 units behind the blob to `ahead` in front, every half unit.
   for (float a = from_ - 2.f; a <= from_ + ahead; a += 0.5f) {

@@ -18,7 +18,9 @@ bool TrackCoordinates(const Player& player, const engine::Vec3& p, float ahead, 
 class RoadSamples {
  public:
   RoadSamples() = default;
-  RoadSamples(const Player& player, float ahead);
+  RoadSamples(const Player& player, float ahead) { Measure(player, ahead); }
+  // Samples the track anew for `player` as it stands now, reusing the sample storage.
+  void Measure(const Player& player, float ahead);
   // True when these are the samples of `player` as it stands now, `ahead` units long.
   bool Fits(const Player& player, float ahead) const;
   // What TrackCoordinates gives for `p`.
