@@ -160,4 +160,25 @@ TEST_F(Bodies, MovedSceneryIsMetWhereItNowIs) {
   EXPECT_FALSE(world->Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.f, false));
 }
 
+TEST_F(Bodies, SceneryUnderAMovedOrScaledParentIsMetWhereItNowIs) {
+  // Only the parent changes: the collider's own values stay as they were.
+  GameObject* group = scene.CreateObject("group");
+  GameObject* wall = Box("wall", {0, 0, 0}, {1, 1, 1});
+  wall->transform().SetParent(&group->transform(), false);
+  run.Frames(3);
+  RaycastHit hit;
+  group->transform().SetPosition({10, 0, 0});
+  run.Frame();
+  ASSERT_TRUE(world->Raycast({10, 5, 0}, {0, -1, 0}, hit, 10.f, false));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(world->Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.f, false));
+  group->transform().SetLocalScale({1, 4, 1});
+  run.Frame();
+  ASSERT_TRUE(world->Raycast({10, 5, 0}, {0, -1, 0}, hit, 10.f, false));
+  EXPECT_NEAR(hit.distance, 3.f, 1e-3f);
+  run.Frames(2);  // and it stays there while nothing moves
+  ASSERT_TRUE(world->Raycast({10, 5, 0}, {0, -1, 0}, hit, 10.f, false));
+  EXPECT_NEAR(hit.distance, 3.f, 1e-3f);
+}
+
 }  // namespace physics_test
