@@ -108,7 +108,8 @@ struct PhysicsWorld::Impl {
   bool Pairable(const ColliderEntry& a, const ColliderEntry& b) const;
   bool Takes(const ColliderEntry* e) const;
   static ShapeKind KindOf(const Collider& c);
-  BodyMode ModeOf(const ColliderEntry& e, Rigidbody* own) const;
+  // `attached` is the collider's attachedRigidbody().
+  BodyMode ModeOf(const ColliderEntry& e, Rigidbody* own, Rigidbody* attached) const;
   ShapeKey KeyOf(ColliderEntry& e, BodyMode mode) const;
   bool BuildShape(ColliderEntry& e, const Collider& c, BodyMode mode);
   void Rebuild(ColliderEntry& e, Collider& c, BodyMode mode, Rigidbody* own);

@@ -122,11 +122,11 @@ ShapeKind PhysicsWorld::Impl::KindOf(const Collider& c) {
   return ShapeKind::None;
 }
 
-BodyMode PhysicsWorld::Impl::ModeOf(const ColliderEntry& e, Rigidbody* own) const {
+BodyMode PhysicsWorld::Impl::ModeOf(const ColliderEntry& e, Rigidbody* own, Rigidbody* attached) const {
   const Collider& c = *e.collider;
   if (e.kind == ShapeKind::Character) return BodyMode::Kinematic;
   if (own && !own->isKinematic && own->MainCollider() == &c) return BodyMode::Dynamic;
-  if (c.attachedRigidbody()) return BodyMode::Kinematic;
+  if (attached) return BodyMode::Kinematic;
   return BodyMode::Static;
 }
 
@@ -325,8 +325,8 @@ void PhysicsWorld::Impl::Sync() {
       continue;
     }
     Rigidbody* own = c.gameObject().GetComponent<Rigidbody>();
-    const BodyMode mode = ModeOf(e, own);
     Rigidbody* attached = c.attachedRigidbody();
+    const BodyMode mode = ModeOf(e, own, attached);
     if (!e.body || c.dirty_ || attached != e.attached || !(KeyOf(e, mode) == e.key)) {
       e.attached = attached;
       Rebuild(e, c, mode, own);
