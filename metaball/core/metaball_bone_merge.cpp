@@ -98,7 +98,7 @@ void MergeFour(const PointBoneWeight* const* a, const PointBoneWeight* const* b,
 void MergeBoneWeightsBatch(const PointBoneWeight* const* a, const PointBoneWeight* const* b, const float* t, int n,
                            engine::BoneWeight* out) {
   int i = 0;
-  if (kEightWideBoneMerge && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
+  if (kEightWideBoneMerge && EightWidePassesActive()) {
     i = kEightWideBoneMerge(a, b, t, n, out);
   }
 #if defined(__SSE2__)

@@ -24,8 +24,8 @@ void MergeBoneWeightsBatch(const PointBoneWeight* const* a, const PointBoneWeigh
 using BoneMergeGroups = int (*)(const PointBoneWeight* const* a, const PointBoneWeight* const* b, const float* t, int n,
                                 engine::BoneWeight* out);
 
-// The eight-wide merge, or null where the compiler cannot build it. Use it only where the eight-wide
-// power kernel is the active one (the processor then runs it).
+// The eight-wide merge, or null where the compiler cannot build it. Use it only where
+// EightWidePassesActive() (the processor then runs it).
 extern const BoneMergeGroups kEightWideBoneMerge;
 
 }  // namespace metaball_detail

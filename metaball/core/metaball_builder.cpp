@@ -229,7 +229,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     row.xs = recordX.data();
     row.px = recordPx.data();
     row.pz = coord[2][z];
-    const int width = kernel == metaball_detail::kEightWidePowerKernel ? 8 : 4;
+    const int width = kernel->width >= 8 ? 8 : 4;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* bits = wanted + static_cast<size_t>(y) * words;
       int n = 0;

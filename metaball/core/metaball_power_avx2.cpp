@@ -143,7 +143,7 @@ void AddBallToLayer8(const PowerLayerJob& j) {
   }
 }
 
-constexpr PowerKernel kEightWide{"eight-wide", AddBallToLayer8};
+constexpr PowerKernel kEightWide{"eight-wide", 8, AddBallToLayer8};
 
 }  // namespace
 

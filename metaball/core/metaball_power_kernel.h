@@ -1,10 +1,10 @@
 #pragma once
 // The power kernels: one ball's power (and weighted colour) added to the rows of one z-layer of the
-// field. Three widths share this interface (scalar, four-wide, eight-wide), each in its own file
-// and compiled with its own flags; every operation is the correctly rounded IEEE one in all three,
-// so they give the same bits. The build picks one on first use.
+// field. Four widths share this interface (scalar, four-, eight- and sixteen-wide), each in its own
+// file and compiled with its own flags; every operation is the correctly rounded IEEE one in all of
+// them, so they give the same bits. The build picks one on first use.
 //
-// This header is included by the eight-wide file, which is compiled for AVX2: it must hold only
+// This header is included by the wider files, compiled for AVX2 or AVX-512: it must hold only
 // plain records and functions with internal linkage, so that no AVX2 copy of an inline function can
 // be chosen by the linker for the code of the other files.
 
@@ -75,6 +75,7 @@ static inline bool PowerRowSpan(const PowerLayerJob& j, float dy2, int& x0, int&
 
 struct PowerKernel {
   const char* name;
+  int width;  // points per group
   void (*addBallToLayer)(const PowerLayerJob& job);
 };
 
@@ -84,10 +85,15 @@ struct PowerKernel {
 extern const PowerKernel kScalarPowerKernel;
 extern const PowerKernel* const kFourWidePowerKernel;
 extern const PowerKernel* const kEightWidePowerKernel;
+extern const PowerKernel* const kSixteenWidePowerKernel;
 
-// The kernel the build uses: the widest one the processor runs, chosen on the first call.
-// JELLYRUN_NO_AVX2 set in the environment keeps the eight-wide one out, so the tests can check
-// the four-wide one on processors that have both.
+// The kernel the build uses: the widest one the processor and its system run, chosen on the first
+// call. In the environment, JELLYRUN_NO_AVX512 keeps the sixteen-wide one out and JELLYRUN_NO_AVX2
+// both wide ones, so the tests can check every width on a processor that has them all.
 const PowerKernel& ActivePowerKernel();
+
+// True when the active kernel is eight wide or wider: the build's other eight-wide passes (compiled
+// for AVX2) then run too, since the processor has AVX2.
+bool EightWidePassesActive();
 
 }  // namespace metaball_detail

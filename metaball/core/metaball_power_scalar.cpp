@@ -40,6 +40,6 @@ void AddBallToLayerScalar(const PowerLayerJob& j) {
 
 }  // namespace
 
-extern const PowerKernel kScalarPowerKernel{"scalar", AddBallToLayerScalar};
+extern const PowerKernel kScalarPowerKernel{"scalar", 1, AddBallToLayerScalar};
 
 }  // namespace metaball_detail

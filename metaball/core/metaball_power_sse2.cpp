@@ -99,7 +99,7 @@ void AddBallToLayer4(const PowerLayerJob& j) {
   }
 }
 
-constexpr PowerKernel kFourWide{"four-wide", AddBallToLayer4};
+constexpr PowerKernel kFourWide{"four-wide", 4, AddBallToLayer4};
 
 }  // namespace
 

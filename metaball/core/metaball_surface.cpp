@@ -187,7 +187,7 @@ struct Extractor {
     }
     wideParams.reverse = in.bReverse;
     wideParams.withColor = in.withColor;
-    if (kEightWideVertexBatch && kEightWidePowerKernel && &ActivePowerKernel() == kEightWidePowerKernel) {
+    if (kEightWideVertexBatch && EightWidePassesActive()) {
       wide = kEightWideVertexBatch;
       if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
     }

@@ -11,8 +11,8 @@ namespace metaball_detail {
 
 using ThresholdRowPass = void (*)(float* p, int nx, float threshold, float lift, uint64_t* bits);
 
-// The eight-wide pass, or null where the compiler cannot build it. Use it only where the eight-wide
-// power kernel is the active one (the processor then runs it).
+// The eight-wide pass, or null where the compiler cannot build it. Use it only where
+// EightWidePassesActive() (the processor then runs it).
 extern const ThresholdRowPass kEightWideThresholdRow;
 
 }  // namespace metaball_detail

@@ -37,8 +37,8 @@ struct VertexBatchParams {
 // width while they lie below n, and returns where it stopped; the caller does the rest.
 using VertexBatchComputer = int (*)(VertexBatch& b, const VertexBatchParams& p, int first, int n);
 
-// The eight-wide computer, or null where the compiler cannot build it. Use it only where the
-// eight-wide power kernel is the active one (the processor then runs it).
+// The eight-wide computer, or null where the compiler cannot build it. Use it only where
+// EightWidePassesActive() (the processor then runs it).
 extern const VertexBatchComputer kEightWideVertexBatch;
 // The four-wide computer, or null where the compiler cannot build it.
 extern const VertexBatchComputer kFourWideVertexBatch;

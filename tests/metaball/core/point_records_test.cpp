@@ -22,10 +22,7 @@ using metaball_detail::RecordRow;
 const std::vector<int>& Widths() {
   static const std::vector<int> widths = [] {
     std::vector<int> w{1, 4};
-    if (metaball_detail::kEightWidePowerKernel &&
-        &metaball_detail::ActivePowerKernel() == metaball_detail::kEightWidePowerKernel) {
-      w.push_back(8);
-    }
+    if (metaball_detail::EightWidePassesActive()) w.push_back(8);
     return w;
   }();
   return widths;

@@ -17,11 +17,10 @@ using metaball_detail::PowerLayerJob;
 std::vector<const PowerKernel*> Kernels() {
   std::vector<const PowerKernel*> k{&metaball_detail::kScalarPowerKernel};
   if (metaball_detail::kFourWidePowerKernel) k.push_back(metaball_detail::kFourWidePowerKernel);
-  // Only where the processor runs it.
-  if (metaball_detail::kEightWidePowerKernel &&
-      &metaball_detail::ActivePowerKernel() == metaball_detail::kEightWidePowerKernel) {
-    k.push_back(metaball_detail::kEightWidePowerKernel);
-  }
+  // The wider ones only where the processor runs them (and the environment lets the build use them).
+  const int active = metaball_detail::ActivePowerKernel().width;
+  if (metaball_detail::kEightWidePowerKernel && active >= 8) k.push_back(metaball_detail::kEightWidePowerKernel);
+  if (metaball_detail::kSixteenWidePowerKernel && active >= 16) k.push_back(metaball_detail::kSixteenWidePowerKernel);
   return k;
 }
 

@@ -1,0 +1,163 @@
+// The sixteen-wide power kernel (AVX-512). Only this file is compiled for AVX-512; the build uses
+// it only on processors and systems that run it (see metaball_power_kernel.cpp). A square root or
+// a divide of sixteen lanes costs about what one of eight does on processors with full-width
+// units, and those two are most of a group's cost, so a row's points take half the groups.
+//
+// Lanes are masked instead of padded: points past a row's span are neither loaded nor stored, so
+// a group never reads or writes past the eight entries of padding the rows and coordinates have.
+// On the lanes it stores, every operation is the eight-wide kernel's, in the same order.
+#include "metaball/core/metaball_power_kernel.h"
+
+#if defined(__AVX512F__)
+#include <immintrin.h>
+
+namespace metaball_detail {
+
+namespace {
+
+// One ball's constants for the point loop, held in registers (the stores into the field rows
+// could otherwise alias the job).
+struct BallLanes16 {
+  __m512 cx, dz2, radius, density, color[3];
+  explicit BallLanes16(const PowerLayerJob& j)
+      : cx(_mm512_set1_ps(j.cx)),
+        dz2(_mm512_set1_ps(j.dz2)),
+        radius(_mm512_set1_ps(j.radius)),
+        density(_mm512_set1_ps(j.density)),
+        color{_mm512_set1_ps(j.color[0]), _mm512_set1_ps(j.color[1]), _mm512_set1_ps(j.color[2])} {}
+};
+
+// The first n lanes of a group (all sixteen from n = 16 on).
+inline __mmask16 FirstLanes(int n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1u); }
+
+// Power of the `live` points at coordinates px; other lanes give +0. kSigned as for AddBall16.
+template <bool kSigned>
+inline __m512 Power16(const BallLanes16& b, __m512 px, __m512 dy2, __mmask16 live) {
+  const __m512 one = _mm512_set1_ps(1.f);
+  const __m512 dx = _mm512_sub_ps(px, b.cx);
+  const __m512 q = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), dy2), b.dz2);
+  const __m512 d = _mm512_div_ps(_mm512_sqrt_ps(q), b.radius);
+  const __m512 om = _mm512_sub_ps(one, d);
+  const __m512 s = _mm512_mul_ps(om, om);
+  if (!kSigned) return _mm512_maskz_mul_ps(_mm512_mask_cmp_ps_mask(live, d, one, _CMP_LE_OQ), s, b.density);
+  // Not d > 1 (so a NaN d stays), and s > 0.
+  const __mmask16 keep = _mm512_mask_cmp_ps_mask(live, d, one, _CMP_NGT_UQ) &
+                         _mm512_cmp_ps_mask(s, _mm512_setzero_ps(), _CMP_GT_OQ);
+  return _mm512_maskz_mul_ps(keep, s, b.density);
+}
+
+// Adds v to the `lanes` of p; the other lanes are left as they are (which is what adding +0 to
+// them would give: a sum of the field is never -0).
+inline void AddTo(float* p, __mmask16 lanes, __m512 v) {
+  _mm512_mask_storeu_ps(p, lanes, _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, p), v));
+}
+
+// The x spans of sixteen rows from y, worked out together, as PowerRowSpan does lane by lane.
+// Rows past the job's last row, or beyond the reach, get an empty span (x1 < x0).
+__attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, int y, int* x0, int* x1,
+                                                      float* dy2out) {
+  const __mmask16 inJob = FirstLanes(j.y1 - y + 1);
+  const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(inJob, j.coordY + y), _mm512_set1_ps(j.cy));
+  const __m512 dy2 = _mm512_mul_ps(dy, dy);
+  _mm512_storeu_ps(dy2out, dy2);
+  __m512i lo = _mm512_set1_epi32(j.x0), hi = _mm512_set1_epi32(j.x1);
+  __mmask16 live = inJob;
+  if (j.clip) {
+    const __m512 rest = _mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(j.reach2), dy2), _mm512_set1_ps(j.dz2));
+    const __m512 zero = _mm512_setzero_ps();
+    live &= _mm512_cmp_ps_mask(rest, zero, _CMP_GE_OQ);
+    const __m512 half = _mm512_sqrt_ps(_mm512_max_ps(rest, zero));
+    const __m512 invCell = _mm512_set1_ps(j.invCell), c = _mm512_set1_ps(j.cx), origin = _mm512_set1_ps(j.originX);
+    const float fixed = (j.cx < 0.f ? -j.cx : j.cx) + (j.originX < 0.f ? -j.originX : j.originX);
+    const __m512 size = _mm512_add_ps(_mm512_set1_ps(fixed), half);
+    const __m512 margin =
+        _mm512_add_ps(_mm512_set1_ps(0.25f), _mm512_mul_ps(_mm512_mul_ps(size, invCell), _mm512_set1_ps(2e-6f)));
+    const __m512 top = _mm512_set1_ps(static_cast<float>(j.nx)), bottom = _mm512_set1_ps(-1.f);
+    __m512 from = _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(c, half), origin), invCell), margin);
+    __m512 to = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_add_ps(c, half), origin), invCell), margin);
+    from = _mm512_max_ps(_mm512_min_ps(from, top), bottom);
+    to = _mm512_max_ps(_mm512_min_ps(to, top), bottom);
+    lo = _mm512_max_epi32(lo, _mm512_cvttps_epi32(from));
+    hi = _mm512_min_epi32(hi, _mm512_cvttps_epi32(to));
+  }
+  hi = _mm512_mask_blend_epi32(live, _mm512_sub_epi32(lo, _mm512_set1_epi32(1)), hi);
+  _mm512_storeu_si512(x0, lo);
+  _mm512_storeu_si512(x1, hi);
+}
+
+// kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
+// channel takes c x power only where the power is positive. Otherwise the power is +0, -0 or
+// positive, c x power is +-0 where it is not positive, and adding +-0 leaves a sum as it is.
+template <bool kColor, bool kWeight, bool kSigned>
+void AddBall16(const PowerLayerJob& j) {
+  const BallLanes16 b(j);
+  const float* coordX = j.coordX;
+  alignas(64) int spanLo[16], spanHi[16];
+  alignas(64) float spanDy2[16];
+  for (int y16 = j.y0; y16 <= j.y1; y16 += 16) {
+    RowSpans16(j, y16, spanLo, spanHi, spanDy2);
+    const int rowsHere = j.y1 - y16 + 1 < 16 ? j.y1 - y16 + 1 : 16;
+    for (int r = 0; r < rowsHere; ++r) {
+      const int y = y16 + r, x0 = spanLo[r], x1 = spanHi[r];
+      if (x0 > x1) continue;
+      const __m512 dy2 = _mm512_set1_ps(spanDy2[r]);
+      float* p = j.rows[y];
+      float* red = kColor ? j.colorRows[0][y] : nullptr;
+      float* green = kColor ? j.colorRows[1][y] : nullptr;
+      float* blue = kColor ? j.colorRows[2][y] : nullptr;
+      float* weight = kWeight ? j.colorRows[3][y] : nullptr;
+      for (int x = x0; x <= x1; x += 16) {
+        const __mmask16 live = FirstLanes(x1 - x + 1);
+        const __m512 pw = Power16<kSigned>(b, _mm512_maskz_loadu_ps(live, coordX + x), dy2, live);
+        AddTo(p + x, live, pw);
+        if (kColor) {
+          // Colours take only positive power.
+          const __mmask16 lanes = kSigned ? _mm512_cmp_ps_mask(pw, _mm512_setzero_ps(), _CMP_GT_OQ) : live;
+          AddTo(red + x, lanes, _mm512_mul_ps(b.color[0], pw));
+          AddTo(green + x, lanes, _mm512_mul_ps(b.color[1], pw));
+          AddTo(blue + x, lanes, _mm512_mul_ps(b.color[2], pw));
+          if (kWeight) AddTo(weight + x, lanes, pw);
+        }
+      }
+    }
+  }
+}
+
+void AddBallToLayer16(const PowerLayerJob& j) {
+  const bool plain = j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f &&
+                     __builtin_isfinite(j.density) && __builtin_isfinite(j.color[0]) &&
+                     __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
+  if (!j.colorRows[0]) {
+    if (plain) {
+      AddBall16<false, false, false>(j);
+    } else {
+      AddBall16<false, false, true>(j);
+    }
+  } else if (j.colorRows[3]) {
+    if (plain) {
+      AddBall16<true, true, false>(j);
+    } else {
+      AddBall16<true, true, true>(j);
+    }
+  } else if (plain) {
+    AddBall16<true, false, false>(j);
+  } else {
+    AddBall16<true, false, true>(j);
+  }
+}
+
+constexpr PowerKernel kSixteenWide{"sixteen-wide", 16, AddBallToLayer16};
+
+}  // namespace
+
+extern const PowerKernel* const kSixteenWidePowerKernel = &kSixteenWide;
+
+}  // namespace metaball_detail
+
+#else
+
+namespace metaball_detail {
+extern const PowerKernel* const kSixteenWidePowerKernel = nullptr;
+}  // namespace metaball_detail
+
+#endif
