@@ -3,9 +3,9 @@
 // a divide of sixteen lanes costs about what one of eight does on processors with full-width
 // units, and those two are most of a group's cost, so a row's points take half the groups.
 //
-// Lanes are masked instead of padded: points past a row's span are neither loaded nor stored, so
-// a group never reads or writes past the eight entries of padding the rows and coordinates have.
-// On the lanes it stores, every operation is the eight-wide kernel's, in the same order.
+// Rows and coordinates are padded by eight entries only: a group that would run past the padding
+// neither loads nor stores the lanes past its span. On the lanes of the span, every operation is
+// the eight-wide kernel's, in the same order.
 #include "metaball/core/metaball_power_kernel.h"
 
 #if defined(__AVX512F__)
@@ -27,8 +27,11 @@ struct BallLanes16 {
         color{_mm512_set1_ps(j.color[0]), _mm512_set1_ps(j.color[1]), _mm512_set1_ps(j.color[2])} {}
 };
 
-// The first n lanes of a group (all sixteen from n = 16 on).
-inline __mmask16 FirstLanes(int n) { return n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1u); }
+// The first n lanes of a group (none for n <= 0, all sixteen from n = 16 on).
+inline __mmask16 FirstLanes(int n) {
+  const unsigned k = n < 0 ? 0u : n > 16 ? 16u : static_cast<unsigned>(n);
+  return static_cast<__mmask16>((1u << k) - 1u);
+}
 
 // Power of the `live` points at coordinates px; other lanes give +0. kSigned as for AddBall16.
 template <bool kSigned>
@@ -46,10 +49,16 @@ inline __m512 Power16(const BallLanes16& b, __m512 px, __m512 dy2, __mmask16 liv
   return _mm512_maskz_mul_ps(keep, s, b.density);
 }
 
-// Adds v to the `lanes` of p; the other lanes are left as they are (which is what adding +0 to
-// them would give: a sum of the field is never -0).
+// Adds v to the `lanes` of p; the other lanes are left as they are, which is what adding +0 to
+// them gives (a sum of the field is never -0). With kWhole all sixteen entries from p lie in the
+// row and its padding: the other lanes then take +0, which is cheaper than masked memory access.
+template <bool kWhole>
 inline void AddTo(float* p, __mmask16 lanes, __m512 v) {
-  _mm512_mask_storeu_ps(p, lanes, _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, p), v));
+  if (kWhole) {
+    _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), _mm512_maskz_mov_ps(lanes, v)));
+  } else {
+    _mm512_mask_storeu_ps(p, lanes, _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, p), v));
+  }
 }
 
 // The x spans of sixteen rows from y, worked out together, as PowerRowSpan does lane by lane.
@@ -88,6 +97,31 @@ __attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, in
 // kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
 // channel takes c x power only where the power is positive. Otherwise the power is +0, -0 or
 // positive, c x power is +-0 where it is not positive, and adding +-0 leaves a sum as it is.
+// One group of the row: the `live` points from x (kWhole as for AddTo).
+template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
+__attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, const float* coordX, __m512 dy2, float* p,
+                                                      float* red, float* green, float* blue, float* weight, int x,
+                                                      __mmask16 live) {
+  const __m512 px = kWhole ? _mm512_loadu_ps(coordX + x) : _mm512_maskz_loadu_ps(live, coordX + x);
+  const __m512 pw = Power16<kSigned>(b, px, dy2, live);
+  AddTo<kWhole>(p + x, live, pw);
+  if (kColor) {
+    // Colours take only positive power.
+    const __mmask16 lanes = kSigned ? _mm512_cmp_ps_mask(pw, _mm512_setzero_ps(), _CMP_GT_OQ) : live;
+    AddTo<kWhole>(red + x, lanes, _mm512_mul_ps(b.color[0], pw));
+    AddTo<kWhole>(green + x, lanes, _mm512_mul_ps(b.color[1], pw));
+    AddTo<kWhole>(blue + x, lanes, _mm512_mul_ps(b.color[2], pw));
+    if (kWeight) AddTo<kWhole>(weight + x, lanes, pw);
+  }
+}
+
+// kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
+// channel takes c x power only where the power is positive. Otherwise the power is +0, -0 or
+// positive, c x power is +-0 where it is not positive, and adding +-0 leaves a sum as it is.
+//
+// Each row's first group runs whatever its span, with no lanes where the span is empty: most
+// spans fit in one group, and a branch on the span's length, which varies from row to row, would
+// cost more than the group.
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
   const BallLanes16 b(j);
@@ -99,26 +133,22 @@ void AddBall16(const PowerLayerJob& j) {
     const int rowsHere = j.y1 - y16 + 1 < 16 ? j.y1 - y16 + 1 : 16;
     for (int r = 0; r < rowsHere; ++r) {
       const int y = y16 + r, x0 = spanLo[r], x1 = spanHi[r];
-      if (x0 > x1) continue;
       const __m512 dy2 = _mm512_set1_ps(spanDy2[r]);
       float* p = j.rows[y];
       float* red = kColor ? j.colorRows[0][y] : nullptr;
       float* green = kColor ? j.colorRows[1][y] : nullptr;
       float* blue = kColor ? j.colorRows[2][y] : nullptr;
       float* weight = kWeight ? j.colorRows[3][y] : nullptr;
-      for (int x = x0; x <= x1; x += 16) {
+      int x = x0;
+      do {
         const __mmask16 live = FirstLanes(x1 - x + 1);
-        const __m512 pw = Power16<kSigned>(b, _mm512_maskz_loadu_ps(live, coordX + x), dy2, live);
-        AddTo(p + x, live, pw);
-        if (kColor) {
-          // Colours take only positive power.
-          const __mmask16 lanes = kSigned ? _mm512_cmp_ps_mask(pw, _mm512_setzero_ps(), _CMP_GT_OQ) : live;
-          AddTo(red + x, lanes, _mm512_mul_ps(b.color[0], pw));
-          AddTo(green + x, lanes, _mm512_mul_ps(b.color[1], pw));
-          AddTo(blue + x, lanes, _mm512_mul_ps(b.color[2], pw));
-          if (kWeight) AddTo(weight + x, lanes, pw);
+        if (x + 8 <= j.nx) {
+          AddGroup16<kColor, kWeight, kSigned, true>(b, coordX, dy2, p, red, green, blue, weight, x, live);
+        } else {
+          AddGroup16<kColor, kWeight, kSigned, false>(b, coordX, dy2, p, red, green, blue, weight, x, live);
         }
-      }
+        x += 16;
+      } while (x <= x1);
     }
   }
 }
