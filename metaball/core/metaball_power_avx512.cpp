@@ -51,8 +51,8 @@ inline __m512 Power16(const BallLanes16& b, __m512 px, __m512 dy2, __mmask16 liv
   const __m512 s = _mm512_mul_ps(om, om);
   if (!kSigned) return _mm512_maskz_mul_ps(_mm512_mask_cmp_ps_mask(live, d, one, _CMP_LE_OQ), s, b.density);
   // Not d > 1 (so a NaN d stays), and s > 0.
-  const __mmask16 keep = _mm512_mask_cmp_ps_mask(live, d, one, _CMP_NGT_UQ) &
-                         _mm512_cmp_ps_mask(s, _mm512_setzero_ps(), _CMP_GT_OQ);
+  const __mmask16 keep =
+      _mm512_mask_cmp_ps_mask(live, d, one, _CMP_NGT_UQ) & _mm512_cmp_ps_mask(s, _mm512_setzero_ps(), _CMP_GT_OQ);
   return _mm512_maskz_mul_ps(keep, s, b.density);
 }
 
@@ -70,8 +70,7 @@ inline void AddTo(float* p, __mmask16 lanes, __m512 v) {
 
 // The x spans of sixteen rows from y, worked out together, as PowerRowSpan does lane by lane.
 // Rows past the job's last row, or beyond the reach, get an empty span (x1 < x0).
-__attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, int y, int* x0, int* x1,
-                                                      float* dy2out) {
+__attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, int y, int* x0, int* x1, float* dy2out) {
   const __mmask16 inJob = FirstLanes(j.y1 - y + 1);
   const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(inJob, j.coordY + y), _mm512_set1_ps(j.cy));
   const __m512 dy2 = _mm512_mul_ps(dy, dy);
