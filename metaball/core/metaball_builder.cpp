@@ -119,15 +119,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     const size_t count = hi >= lo ? static_cast<size_t>(hi - lo + 1) * stride : 0;
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int y = 0; y < ny; ++y)
-      rows[y] = y >= lo && y <= hi ? power.data() + (slot * ny + y) * stride : sharedPower.data();
+    PointRowsAt(rows, lo, hi, power.data() + slot * ny * stride, sharedPower.data());
     std::fill_n(power.data() + first, count, 0.f);
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) {
         colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
-        for (int y = 0; y < ny; ++y) {
-          colRows[c][y] = y >= lo && y <= hi ? color[c].data() + (slot * ny + y) * stride : sharedColor.data();
-        }
+        PointRowsAt(colRows[c], lo, hi, color[c].data() + slot * ny * stride, sharedColor.data());
         if (c < 3 || !weightIsPower) std::fill_n(color[c].data() + first, count, 0.f);
       }
     }
@@ -165,6 +162,17 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     }
     if (colorLayers && weightIsPower) std::copy_n(power.data() + first, count, color[3].data() + first);
     if (withSkin) ListBallsByRow(slot, visits);
+  }
+
+  // A layer's row table: rows lo..hi at their place in the ring layer starting at `layer`, the
+  // others at the shared row.
+  void PointRowsAt(float** rows, int lo, int hi, float* layer, float* shared) const {
+    const int ny = grid.res[1];
+    const int from = std::max(lo, 0), to = std::min(hi, ny - 1);
+    int y = 0;
+    for (; y < from; ++y) rows[y] = shared;
+    for (; y <= to; ++y) rows[y] = layer + y * stride;
+    for (; y < ny; ++y) rows[y] = shared;
   }
 
   // The rows each ball of layer z visits, in ball order, into layerRows[slot]; returns how many
