@@ -90,7 +90,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   bool withColor = false, withSkin = false;
   bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
   // No ball's power is below zero, so the weight channel (the sum of the positive powers) equals
-  // the power field; it is copied from the field before the threshold pass raises it.
+  // the power field; the threshold pass copies it from the field before it raises any value.
   bool weightIsPower = false;
   const metaball_detail::PowerKernel* kernel = nullptr;
 
@@ -160,7 +160,6 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
     }
-    if (colorLayers && weightIsPower) std::copy_n(power.data() + first, count, color[3].data() + first);
     if (withSkin) ListBallsByRow(slot, visits);
   }
 
@@ -383,6 +382,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   in.withColor = withColor;
   if (w.colorLayers) {
     for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
+    if (w.weightIsPower) in.powerBeforeRows = w.colorRows[3].data();
   }
   in.withSkin = withSkin;
   in.source = &w;

@@ -100,7 +100,7 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
 namespace {
 
 // The four-wide threshold pass (see metaball_threshold.h).
-void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
+void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits, float* before) {
   const float raised = T + lift;
 #if defined(__SSE2__)
   const __m128 tv = _mm_set1_ps(T), liftv = _mm_set1_ps(lift), rv = _mm_set1_ps(raised);
@@ -112,6 +112,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
 #if defined(__SSE2__)
     for (; x + 4 <= end; x += 4) {
       __m128 v = _mm_loadu_ps(p + x);
+      if (before) _mm_storeu_ps(before + x, v);
       const __m128 in = _mm_cmple_ps(tv, v);
       const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), liftv));
       if (_mm_movemask_ps(near)) {
@@ -122,6 +123,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
     }
 #endif
     for (; x < end; ++x) {
+      if (before) before[x] = p[x];
       const bool inside = T <= p[x];
       if (inside && p[x] - T < lift) p[x] = raised;
       word |= static_cast<uint64_t>(inside) << (x - w0);
@@ -208,13 +210,14 @@ struct Extractor {
       if (row == in.sharedRow) {
         if (!sharedDone) {
           s.sharedInside.assign(W, 0);
-          threshold(row, nx, T, kThresholdLift, s.sharedInside.data());
+          threshold(row, nx, T, kThresholdLift, s.sharedInside.data(), nullptr);
           sharedDone = true;
         }
         std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
         continue;
       }
-      threshold(row, nx, T, kThresholdLift, bits);
+      float* before = in.powerBeforeRows ? in.powerBeforeRows[y + static_cast<size_t>(ny) * z] : nullptr;
+      threshold(row, nx, T, kThresholdLift, bits, before);
     }
   }
 
