@@ -207,13 +207,17 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   void ListBallsByRow(size_t slot, int32_t visits) {
     const int ny = grid.res[1];
     std::vector<int32_t>& start = rowStart[slot];
-    start.assign(ny + 1, 0);
+    start.assign(ny + 2, 0);
     int32_t total = 0;
+    // Each ball counts once where its rows begin and once (negatively) past their end; the running
+    // sum of those marks is then each row's count, and the running sum of the counts its start.
     for (int32_t v = 0; v < visits; ++v) {
       const BallRows& b = layerRows[slot][v];
-      for (int y = b.y0; y <= b.y1; ++y) ++start[y + 1];
+      ++start[b.y0 + 1];
+      --start[b.y1 + 2];
       total += b.y1 - b.y0 + 1;
     }
+    for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
     for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
     Grow(rowBalls[slot], static_cast<size_t>(total));
     // Fill each row's run by moving its start forward, then shift the starts back.

@@ -426,20 +426,21 @@ struct Extractor {
     for (int y = 0; y < ny; ++y) {
       const size_t at = static_cast<size_t>(y) * W;
       const uint64_t* I = layer + at;
-      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
-                                 z + 1 < nz ? above + at : nullptr};
+      // A neighbour row outside the grid is read as the row itself, which differs from it nowhere.
+      const uint64_t* ym = y > 0 ? I - W : I;
+      const uint64_t* yp = y + 1 < ny ? I + W : I;
+      const uint64_t* zm = z > 0 ? below + at : I;
+      const uint64_t* zp = z + 1 < nz ? above + at : I;
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
-        uint64_t bits = plusX | (plusX << 1) | carry;
+        const uint64_t bits =
+            plusX | (plusX << 1) | carry | (I[w] ^ ym[w]) | (I[w] ^ yp[w]) | (I[w] ^ zm[w]) | (I[w] ^ zp[w]);
         carry = plusX >> 63;
-        for (const uint64_t* n : near) {
-          if (n) bits |= I[w] ^ n[w];
-        }
-        wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
+        wanted[at + w] = w + 1 == nw ? bits & lastWord : bits;
       }
       // The padding word too: the list is kept from build to build, and it must name no point.
-      wanted[static_cast<size_t>(y) * W + nw] = 0;
+      wanted[at + nw] = 0;
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
