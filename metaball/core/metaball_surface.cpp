@@ -155,6 +155,7 @@ struct Extractor {
   VertexBatch batch;
   const PointBoneWeight* batchEnds[2][kBatch];
   int batchCount = 0;
+  int batchRoom = kBatch;  // vertices the batch may take before the vertex limit: kBatch until near it
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
@@ -409,7 +410,7 @@ struct Extractor {
   void Emit(uint32_t* rowIds, int x, int axis, const EndValues& ea, const EndRow& a, const EndRow& b, int xb) {
     const float pa = ea.power, pb = b.power[xb];
     uint32_t id = kNoVertex;
-    if ((pa - T) * (pb - T) < 0.f && vertexCount + batchCount < static_cast<size_t>(kVertexLimit)) {
+    if ((pa - T) * (pb - T) < 0.f && batchCount < batchRoom) {
       id = static_cast<uint32_t>(vertexCount + batchCount);
       const int i = batchCount++;
       StoreEnd<kColor>(ea, i, batch.pa, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
@@ -641,6 +642,7 @@ struct Extractor {
     }
     vertexCount = V;
     batchCount = 0;
+    batchRoom = static_cast<int>(std::min<size_t>(kBatch, static_cast<size_t>(kVertexLimit) - V));
   }
 
   void ProcessLayer(int z) {
