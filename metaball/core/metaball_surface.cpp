@@ -338,7 +338,9 @@ struct Extractor {
   }
 
   // Numbers the crossing edges of point layer z in order and gathers each one's vertex inputs into
-  // the batch as it is found; a full batch is computed and written at once.
+  // the batch as it is found; a full batch is computed and written at once. The batch holds copies
+  // of its inputs, so it carries over to the next layer; but not its bone record addresses, whose
+  // lists the next layer's records replace.
   void EnumerateLayer(int z) {
     if ((in.withColor && !in.colorRows[0]) || in.withSkin) {
       FindPointRecords(z);
@@ -358,7 +360,7 @@ struct Extractor {
       in.withSkin ? EnumerateRows<true, ColorFrom::kRecords, true>(z)
                   : EnumerateRows<true, ColorFrom::kRecords, false>(z);
     }
-    Flush();
+    if (in.withSkin) Flush();
   }
 
   template <bool kGrid, ColorFrom kColor, bool kSkin>
@@ -660,6 +662,7 @@ struct Extractor {
       if (z >= 2) ProcessLayer(z - 2);
     }
     for (int z = std::max(0, nz - 2); z < nz; ++z) ProcessLayer(z);
+    Flush();
   }
 };
 
