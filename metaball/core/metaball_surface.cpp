@@ -2,16 +2,15 @@
 #include "metaball/core/metaball_surface.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <cmath>
 #include <limits>
 
 #include "metaball/core/metaball_bone_merge.h"
 #include "metaball/core/metaball_builder.h"
-#include "metaball/core/metaball_case_table.h"
 #include "metaball/core/metaball_power_kernel.h"
 #include "metaball/core/metaball_threshold.h"
+#include "metaball/core/metaball_triangles.h"
 #include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__SSE2__)
@@ -99,8 +98,6 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
 }
 
 namespace {
-
-constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
 // The four-wide threshold pass (see metaball_threshold.h).
 void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
@@ -430,86 +427,31 @@ struct Extractor {
   }
   // Triangles of the cubes whose lowest corner lies in point layer z.
   void TrianglesOfLayer(int z) {
-    const std::array<CaseList, 256>& cases = CaseLists();
     const uint32_t* L0 = s.edgeVertex.data() + (z & 1) * layerSize;
     const uint32_t* L1 = s.edgeVertex.data() + ((z + 1) & 1) * layerSize;
-    ptrdiff_t off[12];
-    for (int e = 0; e < 12; ++e) {
-      const int A = e >> 2, B = e & 1, j = (e >> 1) & 1;
-      const int dx = A == 0 ? 0 : A == 1 ? j : B;
-      const int dy = A == 0 ? B : A == 1 ? 0 : j;
-      const int dz = A == 0 ? j : A == 1 ? B : 0;
-      off[e] = (dz ? L1 - L0 : 0) + (static_cast<ptrdiff_t>(dy) * nx + dx) * 3 + A;
-    }
-    // Per case, its edges' vertex slots as offsets from the cube's base slot; they depend on the
-    // grid's x and y sizes and the layer's parity only, so they are kept from one call to the next.
+    // The case slots depend on the grid's x and y sizes and the layer's parity only, so they are
+    // kept from one call to the next.
     if (s.caseOffNx != nx || s.caseOffNy != ny) {
       s.caseOffNx = nx;
       s.caseOffNy = ny;
       s.caseOff[0].clear();
       s.caseOff[1].clear();
     }
-    std::vector<int32_t>& table = s.caseOff[z & 1];
-    if (table.empty()) {
-      table.resize(256 * 15);
-      for (int c = 0; c < 256; ++c) {
-        for (int k = 0; k < cases[c].count; ++k) table[c * 15 + k] = static_cast<int32_t>(off[cases[c].edge[k]]);
-      }
-    }
-    const uint64_t* layer = LayerBits(z);
-    const uint64_t* above = LayerBits(z + 1);
+    std::vector<CaseSlots>& cases = s.caseOff[z & 1];
+    if (cases.empty()) MakeCaseSlots(nx, L1 - L0, cases);
+    CubeLayer layer;
+    layer.nx = nx;
+    layer.ny = ny;
+    layer.words = nw;
+    layer.rowWords = W;
+    layer.below = LayerBits(z);
+    layer.above = LayerBits(z + 1);
+    layer.validX = validX.data();
+    layer.slots = L0;
+    layer.cases = cases.data();
     // Vertices are all made before a layer's cubes are: no edge loses its vertex meanwhile.
-    const bool anyMissing = missing;
-    size_t count = triCount;
-    for (int y = 0; y + 1 < ny; ++y) {
-      const uint64_t* I00 = layer + static_cast<size_t>(y) * W;
-      const uint64_t* I10 = I00 + W;
-      const uint64_t* I01 = above + static_cast<size_t>(y) * W;
-      const uint64_t* I11 = I01 + W;
-      const uint32_t* rowIds = L0 + static_cast<size_t>(y) * nx * 3;
-      for (int w = 0; w < nw; ++w) {
-        const uint64_t o = I00[w] | I10[w] | I01[w] | I11[w];
-        const uint64_t on = I00[w + 1] | I10[w + 1] | I01[w + 1] | I11[w + 1];
-        const uint64_t a = I00[w] & I10[w] & I01[w] & I11[w];
-        const uint64_t an = I00[w + 1] & I10[w + 1] & I01[w + 1] & I11[w + 1];
-        uint64_t mixed = (o | (o >> 1) | (on << 63)) & ~(a & ((a >> 1) | (an << 63))) & validX[w];
-        if (!mixed) continue;
-        // Room for five triangles per cube of the word, so no cube checks it.
-        if (count + 15 * 64 > s.triangles.size()) Grow(s.triangles, std::max<size_t>(1024, count + 15 * 64));
-        uint32_t* tri = s.triangles.data();
-        while (mixed) {
-          const int bit = __builtin_ctzll(mixed);
-          mixed &= mixed - 1;
-          const int x = (w << 6) + bit;
-          const uint32_t c = TwoBits(I00, x) | (TwoBits(I10, x) << 2) | (TwoBits(I01, x) << 4) | (TwoBits(I11, x) << 6);
-          const CaseList& list = cases[c];
-          const uint32_t* base = rowIds + static_cast<size_t>(x) * 3;
-          uint32_t* out = tri + count;
-          if (!anyMissing) {
-            // The first two triangles are copied whether the case has them or not (the table's
-            // unused offsets are 0, a slot of this cube), so that most cubes take no branch on
-            // their case; only the count decides how many are kept.
-            const int32_t* co = table.data() + c * 15;
-            for (int k = 0; k < 6; ++k) out[k] = base[co[k]];
-            for (int k = 6; k < list.count; ++k) out[k] = base[co[k]];
-            count += list.count;
-          } else {
-            // A triangle naming an edge without a vertex is dropped whole.
-            for (int k = 0; k + 2 < list.count; k += 3) {
-              const uint32_t v0 = base[off[list.edge[k]]], v1 = base[off[list.edge[k + 1]]],
-                             v2 = base[off[list.edge[k + 2]]];
-              if (v0 == kNoVertex || v1 == kNoVertex || v2 == kNoVertex) continue;
-              out[0] = v0;
-              out[1] = v1;
-              out[2] = v2;
-              out += 3;
-              count += 3;
-            }
-          }
-        }
-      }
-    }
-    triCount = count;
+    layer.anyMissing = missing;
+    triCount = AppendCubeTriangles(layer, s.triangles, triCount);
   }
 
   // The records of every point of layer z at the end of an edge whose ends lie on different sides
@@ -688,7 +630,7 @@ size_t SurfaceScratch::Bytes() const {
              normals.capacity() * sizeof(Vec3) + uv.capacity() * sizeof(Vec2) +
              colors.capacity() * sizeof(engine::Color) + boneWeights.capacity() * sizeof(engine::BoneWeight) +
              triangles.capacity() * sizeof(uint32_t);
-  for (const auto& t : caseOff) b += t.capacity() * sizeof(int32_t);
+  for (const auto& t : caseOff) b += t.capacity() * sizeof(CaseSlots);
   for (int m = 0; m < 2; ++m)
     b += pointColor[m].capacity() * sizeof(Vec4) + pointBone[m].capacity() * sizeof(PointBoneWeight);
   return b + wanted.capacity() * sizeof(uint64_t);

@@ -9,6 +9,7 @@
 
 #include "engine/core/math.h"
 #include "engine/geometry/mesh.h"
+#include "metaball/core/metaball_triangles.h"
 
 namespace metaball_detail {
 
@@ -150,9 +151,9 @@ struct SurfaceScratch {
   std::vector<engine::Color> colors;
   std::vector<engine::BoneWeight> boneWeights;
   std::vector<uint32_t> triangles;
-  // Per layer parity, per case: offsets of the case's edge vertex slots (for a grid of caseOffNx
-  // by caseOffNy points per layer).
-  std::vector<int32_t> caseOff[2];
+  // Per layer parity, the case table as vertex slot offsets (for a grid of caseOffNx by caseOffNy
+  // points per layer).
+  std::vector<CaseSlots> caseOff[2];
   int caseOffNx = 0, caseOffNy = 0;
   // Point records of two point layers (by parity), for the points at crossing edge ends, and the
   // bits of the points wanted in the layer being asked for.
