@@ -152,7 +152,7 @@ struct Extractor {
   VertexBatch batch;
   const PointBoneWeight* batchEnds[2][kBatch];
   int batchCount = 0;
-  int batchRoom = kBatch;  // vertices the batch may take before the vertex limit: kBatch until near it
+  int batchRoom = kBatch;         // vertices the batch may take before the vertex limit: kBatch until near it
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
@@ -240,12 +240,12 @@ struct Extractor {
 
   // A point layer's row tables, as the end rows of its rows read them.
   struct EndLayer {
-    float* const* power;         // row y's power at power[y]
+    float* const* power;  // row y's power at power[y]
     const float* const* color[4];
     float pz;
-    bool inner;                  // the layer lies inside the grid's outer layers in z
-    size_t first;                // index of the layer's first row
-    int parity;                  // which of the two record lists holds the layer's records
+    bool inner;    // the layer lies inside the grid's outer layers in z
+    size_t first;  // index of the layer's first row
+    int parity;    // which of the two record lists holds the layer's records
   };
 
   EndLayer EndLayerAt(int z) const {
