@@ -100,7 +100,7 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
 namespace {
 
 // The four-wide threshold pass (see metaball_threshold.h).
-void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
+void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits, float* before) {
   const float raised = T + lift;
 #if defined(__SSE2__)
   const __m128 tv = _mm_set1_ps(T), liftv = _mm_set1_ps(lift), rv = _mm_set1_ps(raised);
@@ -112,6 +112,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
 #if defined(__SSE2__)
     for (; x + 4 <= end; x += 4) {
       __m128 v = _mm_loadu_ps(p + x);
+      if (before) _mm_storeu_ps(before + x, v);
       const __m128 in = _mm_cmple_ps(tv, v);
       const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), liftv));
       if (_mm_movemask_ps(near)) {
@@ -122,6 +123,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
     }
 #endif
     for (; x < end; ++x) {
+      if (before) before[x] = p[x];
       const bool inside = T <= p[x];
       if (inside && p[x] - T < lift) p[x] = raised;
       word |= static_cast<uint64_t>(inside) << (x - w0);
@@ -209,13 +211,14 @@ struct Extractor {
       if (row == in.sharedRow) {
         if (!sharedDone) {
           s.sharedInside.assign(W, 0);
-          threshold(row, nx, T, kThresholdLift, s.sharedInside.data());
+          threshold(row, nx, T, kThresholdLift, s.sharedInside.data(), nullptr);
           sharedDone = true;
         }
         std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
         continue;
       }
-      threshold(row, nx, T, kThresholdLift, bits);
+      float* before = in.powerBeforeRows ? in.powerBeforeRows[y + static_cast<size_t>(ny) * z] : nullptr;
+      threshold(row, nx, T, kThresholdLift, bits, before);
     }
   }
 
@@ -467,20 +470,21 @@ struct Extractor {
     for (int y = 0; y < ny; ++y) {
       const size_t at = static_cast<size_t>(y) * W;
       const uint64_t* I = layer + at;
-      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
-                                 z + 1 < nz ? above + at : nullptr};
+      // A neighbour row outside the grid is read as the row itself, which differs from it nowhere.
+      const uint64_t* ym = y > 0 ? I - W : I;
+      const uint64_t* yp = y + 1 < ny ? I + W : I;
+      const uint64_t* zm = z > 0 ? below + at : I;
+      const uint64_t* zp = z + 1 < nz ? above + at : I;
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
-        uint64_t bits = plusX | (plusX << 1) | carry;
+        const uint64_t bits =
+            plusX | (plusX << 1) | carry | (I[w] ^ ym[w]) | (I[w] ^ yp[w]) | (I[w] ^ zm[w]) | (I[w] ^ zp[w]);
         carry = plusX >> 63;
-        for (const uint64_t* n : near) {
-          if (n) bits |= I[w] ^ n[w];
-        }
-        wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
+        wanted[at + w] = w + 1 == nw ? bits & lastWord : bits;
       }
       // The padding word too: the list is kept from build to build, and it must name no point.
-      wanted[static_cast<size_t>(y) * W + nw] = 0;
+      wanted[at + nw] = 0;
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
