@@ -90,7 +90,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   bool withColor = false, withSkin = false;
   bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
   // No ball's power is below zero, so the weight channel (the sum of the positive powers) equals
-  // the power field; it is copied from the field before the threshold pass raises it.
+  // the power field; the threshold pass copies it from the field before it raises any value.
   bool weightIsPower = false;
   const metaball_detail::PowerKernel* kernel = nullptr;
 
@@ -119,15 +119,12 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     const size_t count = hi >= lo ? static_cast<size_t>(hi - lo + 1) * stride : 0;
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int y = 0; y < ny; ++y)
-      rows[y] = y >= lo && y <= hi ? power.data() + (slot * ny + y) * stride : sharedPower.data();
+    PointRowsAt(rows, lo, hi, power.data() + slot * ny * stride, sharedPower.data());
     std::fill_n(power.data() + first, count, 0.f);
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) {
         colRows[c] = colorRows[c].data() + static_cast<size_t>(ny) * z;
-        for (int y = 0; y < ny; ++y) {
-          colRows[c][y] = y >= lo && y <= hi ? color[c].data() + (slot * ny + y) * stride : sharedColor.data();
-        }
+        PointRowsAt(colRows[c], lo, hi, color[c].data() + slot * ny * stride, sharedColor.data());
         if (c < 3 || !weightIsPower) std::fill_n(color[c].data() + first, count, 0.f);
       }
     }
@@ -163,8 +160,18 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.reach2 = win.reach2;
       kernel->addBallToLayer(job);
     }
-    if (colorLayers && weightIsPower) std::copy_n(power.data() + first, count, color[3].data() + first);
     if (withSkin) ListBallsByRow(slot, visits);
+  }
+
+  // A layer's row table: rows lo..hi at their place in the ring layer starting at `layer`, the
+  // others at the shared row.
+  void PointRowsAt(float** rows, int lo, int hi, float* layer, float* shared) const {
+    const int ny = grid.res[1];
+    const int from = std::max(lo, 0), to = std::min(hi, ny - 1);
+    int y = 0;
+    for (; y < from; ++y) rows[y] = shared;
+    for (; y <= to; ++y) rows[y] = layer + y * stride;
+    for (; y < ny; ++y) rows[y] = shared;
   }
 
   // The rows each ball of layer z visits, in ball order, into layerRows[slot]; returns how many
@@ -200,13 +207,17 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   void ListBallsByRow(size_t slot, int32_t visits) {
     const int ny = grid.res[1];
     std::vector<int32_t>& start = rowStart[slot];
-    start.assign(ny + 1, 0);
+    start.assign(ny + 2, 0);
     int32_t total = 0;
+    // Each ball counts once where its rows begin and once (negatively) past their end; the running
+    // sum of those marks is then each row's count, and the running sum of the counts its start.
     for (int32_t v = 0; v < visits; ++v) {
       const BallRows& b = layerRows[slot][v];
-      for (int y = b.y0; y <= b.y1; ++y) ++start[y + 1];
+      ++start[b.y0 + 1];
+      --start[b.y1 + 2];
       total += b.y1 - b.y0 + 1;
     }
+    for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
     for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
     Grow(rowBalls[slot], static_cast<size_t>(total));
     // Fill each row's run by moving its start forward, then shift the starts back.
@@ -375,6 +386,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   in.withColor = withColor;
   if (w.colorLayers) {
     for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
+    if (w.weightIsPower) in.powerBeforeRows = w.colorRows[3].data();
   }
   in.withSkin = withSkin;
   in.source = &w;

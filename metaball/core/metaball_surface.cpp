@@ -100,7 +100,7 @@ engine::BoneWeight MergeBoneWeights(const PointBoneWeight& a, const PointBoneWei
 namespace {
 
 // The four-wide threshold pass (see metaball_threshold.h).
-void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
+void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits, float* before) {
   const float raised = T + lift;
 #if defined(__SSE2__)
   const __m128 tv = _mm_set1_ps(T), liftv = _mm_set1_ps(lift), rv = _mm_set1_ps(raised);
@@ -112,6 +112,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
 #if defined(__SSE2__)
     for (; x + 4 <= end; x += 4) {
       __m128 v = _mm_loadu_ps(p + x);
+      if (before) _mm_storeu_ps(before + x, v);
       const __m128 in = _mm_cmple_ps(tv, v);
       const __m128 near = _mm_and_ps(in, _mm_cmplt_ps(_mm_sub_ps(v, tv), liftv));
       if (_mm_movemask_ps(near)) {
@@ -122,6 +123,7 @@ void ThresholdRow(float* p, int nx, float T, float lift, uint64_t* bits) {
     }
 #endif
     for (; x < end; ++x) {
+      if (before) before[x] = p[x];
       const bool inside = T <= p[x];
       if (inside && p[x] - T < lift) p[x] = raised;
       word |= static_cast<uint64_t>(inside) << (x - w0);
@@ -152,6 +154,7 @@ struct Extractor {
   VertexBatch batch;
   const PointBoneWeight* batchEnds[2][kBatch];
   int batchCount = 0;
+  int batchRoom = kBatch;         // vertices the batch may take before the vertex limit: kBatch until near it
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
@@ -208,13 +211,14 @@ struct Extractor {
       if (row == in.sharedRow) {
         if (!sharedDone) {
           s.sharedInside.assign(W, 0);
-          threshold(row, nx, T, kThresholdLift, s.sharedInside.data());
+          threshold(row, nx, T, kThresholdLift, s.sharedInside.data(), nullptr);
           sharedDone = true;
         }
         std::copy(s.sharedInside.begin(), s.sharedInside.begin() + W, bits);
         continue;
       }
-      threshold(row, nx, T, kThresholdLift, bits);
+      float* before = in.powerBeforeRows ? in.powerBeforeRows[y + static_cast<size_t>(ny) * z] : nullptr;
+      threshold(row, nx, T, kThresholdLift, bits, before);
     }
   }
 
@@ -229,7 +233,7 @@ struct Extractor {
   struct EndRow {
     const float* power;
     const float *ym, *yp, *zm, *zp;
-    bool inner;
+    unsigned gradientSpan;         // points 1 .. gradientSpan have a gradient (none on the outer layer)
     float py, pz;                  // the row's y and z coordinates, on a regular grid
     const Vec3* positions;         // the row's points, on a grid of stored positions
     const float* color[4];         // the colour rows, with colour rows
@@ -237,65 +241,106 @@ struct Extractor {
     const PointBoneWeight* bones;  // the row's bone records, with skin
   };
 
-  template <ColorFrom kColor, bool kSkin>
-  EndRow EndRowAt(int y, int z) const {
+  // A point layer's row tables, as the end rows of its rows read them.
+  struct EndLayer {
+    float* const* power;  // row y's power at power[y]
+    const float* const* color[4];
+    float pz;
+    bool inner;    // the layer lies inside the grid's outer layers in z
+    size_t first;  // index of the layer's first row
+    int parity;    // which of the two record lists holds the layer's records
+  };
+
+  EndLayer EndLayerAt(int z) const {
+    EndLayer l;
+    l.first = static_cast<size_t>(ny) * z;
+    l.power = in.powerRows + l.first;
+    for (int c = 0; c < 4; ++c) l.color[c] = in.colorRows[c] ? in.colorRows[c] + l.first : nullptr;
+    l.pz = in.coord[2] ? in.coord[2][z] : 0.f;
+    l.inner = z >= 1 && z + 2 <= nz;
+    l.parity = z & 1;
+    return l;
+  }
+
+  template <bool kGrid, ColorFrom kColor, bool kSkin>
+  EndRow EndRowAt(const EndLayer& l, int y) const {
     EndRow r;
-    const size_t row = y + static_cast<size_t>(ny) * z;
-    r.power = in.powerRows[row];
-    if (in.coord[0]) {
+    r.power = l.power[y];
+    if (kGrid) {
       r.py = in.coord[1][y];
-      r.pz = in.coord[2][z];
+      r.pz = l.pz;
       r.positions = nullptr;
     } else {
       r.py = r.pz = 0.f;
-      r.positions = in.positions + static_cast<size_t>(nx) * row;
+      r.positions = in.positions + static_cast<size_t>(nx) * (l.first + y);
     }
-    r.inner = y >= 1 && z >= 1 && y + 2 <= ny && z + 2 <= nz;
-    if (r.inner) {
-      r.ym = in.powerRows[row - 1];
-      r.yp = in.powerRows[row + 1];
-      r.zm = in.powerRows[row - ny];
-      r.zp = in.powerRows[row + ny];
+    const bool inner = l.inner && static_cast<unsigned>(y - 1) < static_cast<unsigned>(ny - 2);
+    r.gradientSpan = inner && nx > 2 ? static_cast<unsigned>(nx - 2) : 0u;
+    if (inner) {
+      r.ym = l.power[y - 1];
+      r.yp = l.power[y + 1];
+      r.zm = l.power[y - ny];
+      r.zp = l.power[y + ny];
     } else {
       r.ym = r.yp = r.zm = r.zp = nullptr;
     }
-    for (int c = 0; c < 4; ++c) r.color[c] = kColor == ColorFrom::kRows ? in.colorRows[c][row] : nullptr;
+    for (int c = 0; c < 4; ++c) r.color[c] = kColor == ColorFrom::kRows ? l.color[c][y] : nullptr;
     const size_t at = static_cast<size_t>(nx) * y;
-    r.records = kColor == ColorFrom::kRecords ? s.pointColor[z & 1].data() + at : nullptr;
-    r.bones = kSkin ? s.pointBone[z & 1].data() + at : nullptr;
+    r.records = kColor == ColorFrom::kRecords ? s.pointColor[l.parity].data() + at : nullptr;
+    r.bones = kSkin ? s.pointBone[l.parity].data() + at : nullptr;
     return r;
   }
 
-  // Position, raw gradient (central differences in grid steps) and colour of point x of row r,
-  // into slot i of the batch's arrays for one edge end.
+  // What a grid point gives a vertex at its end of an edge: its power, position, raw gradient
+  // (central differences in grid steps) and colour.
+  struct EndValues {
+    float power, px, py, pz, gx, gy, gz, color[4];
+  };
+
   template <bool kGrid, ColorFrom kColor>
-  void GatherEnd(const EndRow& r, int x, int i, float* px, float* py, float* pz, float* gx, float* gy, float* gz,
-                 float (*color)[kVertexBatch]) {
+  EndValues EndAt(const EndRow& r, int x) const {
+    EndValues e;
+    e.power = r.power[x];
     if (kGrid) {
-      px[i] = in.coord[0][x];
-      py[i] = r.py;
-      pz[i] = r.pz;
+      e.px = in.coord[0][x];
+      e.py = r.py;
+      e.pz = r.pz;
     } else {
       const Vec3& p = r.positions[x];
-      px[i] = p.x, py[i] = p.y, pz[i] = p.z;
+      e.px = p.x, e.py = p.y, e.pz = p.z;
     }
-    if (r.inner && x >= 1 && x + 2 <= nx) {
-      gx[i] = r.power[x + 1] - r.power[x - 1];
-      gy[i] = r.yp[x] - r.ym[x];
-      gz[i] = r.zp[x] - r.zm[x];
+    if (static_cast<unsigned>(x - 1) < r.gradientSpan) {
+      e.gx = r.power[x + 1] - r.power[x - 1];
+      e.gy = r.yp[x] - r.ym[x];
+      e.gz = r.zp[x] - r.zm[x];
     } else {
-      gx[i] = gy[i] = gz[i] = 0.f;
+      e.gx = e.gy = e.gz = 0.f;
     }
     if (kColor == ColorFrom::kRows) {
-      for (int c = 0; c < 4; ++c) color[c][i] = r.color[c][x];
+      for (int c = 0; c < 4; ++c) e.color[c] = r.color[c][x];
     } else if (kColor == ColorFrom::kRecords) {
       const Vec4& w = r.records[x];
-      for (int c = 0; c < 4; ++c) color[c][i] = w[c];
+      for (int c = 0; c < 4; ++c) e.color[c] = w[c];
+    }
+    return e;
+  }
+
+  // An edge end's values into slot i of the batch's arrays for that end.
+  template <ColorFrom kColor>
+  static void StoreEnd(const EndValues& e, int i, float* power, float* px, float* py, float* pz, float* gx, float* gy,
+                       float* gz, float (*color)[kVertexBatch]) {
+    power[i] = e.power;
+    px[i] = e.px, py[i] = e.py, pz[i] = e.pz;
+    gx[i] = e.gx, gy[i] = e.gy, gz[i] = e.gz;
+    if (kColor != ColorFrom::kNone) {
+      for (int c = 0; c < 4; ++c) color[c][i] = e.color[c];
     }
   }
 
   // Numbers the crossing edges of point layer z in order and gathers each one's vertex inputs into
-  // the batch as it is found; a full batch is computed and written at once.
+  // the batch as it is found; a full batch is computed and written at once. The batch holds copies
+  // of its inputs, so it carries over to the next layer; but not its bone record addresses, whose
+  // lists the next layer's records replace.
   void EnumerateLayer(int z) {
     if ((in.withColor && !in.colorRows[0]) || in.withSkin) {
       FindPointRecords(z);
@@ -315,7 +360,7 @@ struct Extractor {
       in.withSkin ? EnumerateRows<true, ColorFrom::kRecords, true>(z)
                   : EnumerateRows<true, ColorFrom::kRecords, false>(z);
     }
-    Flush();
+    if (in.withSkin) Flush();
   }
 
   template <bool kGrid, ColorFrom kColor, bool kSkin>
@@ -323,54 +368,56 @@ struct Extractor {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
     const uint64_t* layer = LayerBits(z);
     const uint64_t* above = LayerBits(z + 1);
+    const EndLayer here = EndLayerAt(z);
+    const EndLayer next = z + 1 < nz ? EndLayerAt(z + 1) : here;
     for (int y = 0; y < ny; ++y) {
       const uint64_t* I = layer + static_cast<size_t>(y) * W;
       const uint64_t* Iy = y + 1 < ny ? I + W : nullptr;
       const uint64_t* Iz = z + 1 < nz ? above + static_cast<size_t>(y) * W : nullptr;
-      // Most rows have no crossing edge: they are passed over before their end rows are set up.
-      uint64_t rowAny = 0;
-      for (int w = 0; w < nw; ++w) {
-        const uint64_t cur = I[w];
-        rowAny |=
-            ((cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w]) | (Iy ? cur ^ Iy[w] : 0) | (Iz ? cur ^ Iz[w] : 0);
-      }
-      if (!rowAny) continue;
-      const EndRow A = EndRowAt<kColor, kSkin>(y, z);
-      const EndRow Y = Iy ? EndRowAt<kColor, kSkin>(y + 1, z) : A;
-      const EndRow Z = Iz ? EndRowAt<kColor, kSkin>(y, z + 1) : A;
       uint32_t* rowIds = ids + static_cast<size_t>(y) * nx * 3;
+      // Most rows have no crossing edge: a row's end rows are set up at its first crossing.
+      bool ready = false;
+      EndRow A, Y, Z;
       for (int w = 0; w < nw; ++w) {
         const uint64_t cur = I[w];
         const uint64_t dx = (cur ^ ((cur >> 1) | (I[w + 1] << 63))) & validX[w];
         const uint64_t dy = Iy ? cur ^ Iy[w] : 0;
         const uint64_t dz = Iz ? cur ^ Iz[w] : 0;
         uint64_t any = dx | dy | dz;
+        if (!any) continue;
+        if (!ready) {
+          A = EndRowAt<kGrid, kColor, kSkin>(here, y);
+          Y = Iy ? EndRowAt<kGrid, kColor, kSkin>(here, y + 1) : A;
+          Z = Iz ? EndRowAt<kGrid, kColor, kSkin>(next, y) : A;
+          ready = true;
+        }
         while (any) {
           const int bit = __builtin_ctzll(any);
           any &= any - 1;
           const int x = (w << 6) + bit;
           const uint64_t m = uint64_t{1} << bit;
-          if (dx & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 0, A, A, x + 1);
-          if (dy & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 1, A, Y, x);
-          if (dz & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 2, A, Z, x);
+          // The point's own end is read once for all its edges.
+          const EndValues a = EndAt<kGrid, kColor>(A, x);
+          if (dx & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 0, a, A, A, x + 1);
+          if (dy & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 1, a, A, Y, x);
+          if (dz & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 2, a, A, Z, x);
         }
       }
     }
   }
 
-  // The edge from point x of row a to point xb of row b: a vertex when its ends lie on either side
-  // of the threshold and the vertex limit allows one more.
+  // The edge from point x of row a (whose values are `ea`) to point xb of row b: a vertex when its
+  // ends lie on either side of the threshold and the vertex limit allows one more.
   template <bool kGrid, ColorFrom kColor, bool kSkin>
-  void Emit(uint32_t* rowIds, int x, int axis, const EndRow& a, const EndRow& b, int xb) {
-    const float pa = a.power[x], pb = b.power[xb];
+  void Emit(uint32_t* rowIds, int x, int axis, const EndValues& ea, const EndRow& a, const EndRow& b, int xb) {
+    const float pa = ea.power, pb = b.power[xb];
     uint32_t id = kNoVertex;
-    if ((pa - T) * (pb - T) < 0.f && vertexCount + batchCount < static_cast<size_t>(kVertexLimit)) {
+    if ((pa - T) * (pb - T) < 0.f && batchCount < batchRoom) {
       id = static_cast<uint32_t>(vertexCount + batchCount);
       const int i = batchCount++;
-      batch.pa[i] = pa;
-      batch.pb[i] = pb;
-      GatherEnd<kGrid, kColor>(a, x, i, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
-      GatherEnd<kGrid, kColor>(b, xb, i, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby, batch.gbz, batch.cb);
+      StoreEnd<kColor>(ea, i, batch.pa, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
+      StoreEnd<kColor>(EndAt<kGrid, kColor>(b, xb), i, batch.pb, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby,
+                       batch.gbz, batch.cb);
       if (kSkin) {
         batchEnds[0][i] = a.bones + x;
         batchEnds[1][i] = b.bones + xb;
@@ -423,20 +470,21 @@ struct Extractor {
     for (int y = 0; y < ny; ++y) {
       const size_t at = static_cast<size_t>(y) * W;
       const uint64_t* I = layer + at;
-      const uint64_t* near[4] = {y > 0 ? I - W : nullptr, y + 1 < ny ? I + W : nullptr, z > 0 ? below + at : nullptr,
-                                 z + 1 < nz ? above + at : nullptr};
+      // A neighbour row outside the grid is read as the row itself, which differs from it nowhere.
+      const uint64_t* ym = y > 0 ? I - W : I;
+      const uint64_t* yp = y + 1 < ny ? I + W : I;
+      const uint64_t* zm = z > 0 ? below + at : I;
+      const uint64_t* zp = z + 1 < nz ? above + at : I;
       uint64_t carry = 0;  // the top bit of the previous word's +X differences
       for (int w = 0; w < nw; ++w) {
         const uint64_t plusX = (I[w] ^ ((I[w] >> 1) | (I[w + 1] << 63))) & validX[w];
-        uint64_t bits = plusX | (plusX << 1) | carry;
+        const uint64_t bits =
+            plusX | (plusX << 1) | carry | (I[w] ^ ym[w]) | (I[w] ^ yp[w]) | (I[w] ^ zm[w]) | (I[w] ^ zp[w]);
         carry = plusX >> 63;
-        for (const uint64_t* n : near) {
-          if (n) bits |= I[w] ^ n[w];
-        }
-        wanted[static_cast<size_t>(y) * W + w] = w + 1 == nw ? bits & lastWord : bits;
+        wanted[at + w] = w + 1 == nw ? bits & lastWord : bits;
       }
       // The padding word too: the list is kept from build to build, and it must name no point.
-      wanted[static_cast<size_t>(y) * W + nw] = 0;
+      wanted[at + nw] = 0;
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
@@ -542,6 +590,7 @@ struct Extractor {
     }
     vertexCount = V;
     batchCount = 0;
+    batchRoom = static_cast<int>(std::min<size_t>(kBatch, static_cast<size_t>(kVertexLimit) - V));
   }
 
   void ProcessLayer(int z) {
@@ -559,6 +608,7 @@ struct Extractor {
       if (z >= 2) ProcessLayer(z - 2);
     }
     for (int z = std::max(0, nz - 2); z < nz; ++z) ProcessLayer(z);
+    Flush();
   }
 };
 

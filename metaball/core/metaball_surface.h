@@ -127,6 +127,9 @@ struct SurfaceInput {
   const float* coord[3] = {nullptr, nullptr, nullptr};
   const Vec3* positions = nullptr;
   float* const* powerRows = nullptr;  // raised in place by the threshold pass
+  // Where not null, rows like powerRows that the threshold pass fills with a row's power before any
+  // value is raised (points 0 to nx - 1; rows at the shared row are left alone).
+  float* const* powerBeforeRows = nullptr;
   const float* sharedRow = nullptr;
   float threshold = 0.f;
   bool bReverse = false;

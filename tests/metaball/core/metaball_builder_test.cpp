@@ -178,6 +178,38 @@ TEST(BuildMetaballMesh, ColourIsPowerWeightedAlongTheEdge) {
   for (const engine::BoneWeight& w : mesh.boneWeights) EXPECT_EQ(w, engine::BoneWeight{});
 }
 
+// The threshold pass raises an inside value just above the threshold; the colour of the vertices
+// beside that point must still weigh it by its power from before the raise. Both the colour layers
+// (no skin) and the point records (skin) are checked against the straightforward build.
+TEST(BuildMetaballMesh, ColourWeighsAPointByItsPowerBeforeTheThresholdRaise) {
+  const std::vector<MetaballPointInfo> balls = {Ball(Vec3(0.f), 1.f, 1.f, Vec3(1.f, 0.f, 0.f)),
+                                                Ball(Vec3(0.35f, 0.1f, 0.f), 0.8f, 0.7f, Vec3(0.f, 0.f, 1.f))};
+  const Vec3 center(0.f), extent(1.5f);
+  const float cell = 0.1f;
+  metaball_detail::GridSize grid;
+  ASSERT_TRUE(metaball_detail::ComputeGrid(center, extent, cell, grid));
+  // The last point inside 0.3 along +X from the centre; the threshold then lies 0.0004 below its
+  // power, well inside the raise (0.001), and its +X neighbour stays outside.
+  auto power = [&](int x) {
+    const Vec3 at = grid.Position(x, grid.half[1], grid.half[2]);
+    float p = 0.f;
+    for (const MetaballPointInfo& b : balls) p += MB::CalcPower(at - b.center, b.radius, b.density);
+    return p;
+  };
+  int x = grid.half[0];
+  while (x + 1 < grid.res[0] && power(x + 1) >= 0.3f) ++x;
+  const float threshold = power(x) - 0.0004f;
+  ASSERT_LT(power(x + 1), threshold);
+  for (bool withSkin : {false, true}) {
+    SCOPED_TRACE(withSkin ? "skinned" : "colour layers");
+    engine::Mesh mesh, reference;
+    Build(mesh, center, extent, cell, balls, threshold, false, withSkin, true);
+    ReferenceBuildMetaballMesh(reference, center, extent, cell, balls, threshold, false, kU, kV, Vec3(0.f), withSkin,
+                               true);
+    ExpectSameMesh(mesh, reference);
+  }
+}
+
 TEST(BuildMetaballMesh, BoneSlotsKeepTheTwoStrongestBalls) {
   metaball_detail::PointBoneWeight r;
   metaball_detail::AddBoneWeight(r, 0.5f, 0);
