@@ -188,7 +188,8 @@ struct Extractor {
     wideParams.reverse = in.bReverse;
     wideParams.withColor = in.withColor;
     if (kEightWideVertexBatch && EightWidePassesActive()) {
-      wide = kEightWideVertexBatch;
+      wide =
+          kSixteenWideVertexBatch && ActivePowerKernel().width >= 16 ? kSixteenWideVertexBatch : kEightWideVertexBatch;
       if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
     }
   }

@@ -1,10 +1,10 @@
 #pragma once
 // A batch of surface vertices in the form the attribute pass computes them: one array per
-// quantity. The batch is gathered by the surface pass; its attributes are computed eight wide (AVX2
-// file), four wide (SSE2 file) or one at a time (surface pass), with the same correctly rounded
-// operations in the same order, so all give the same bits.
+// quantity. The batch is gathered by the surface pass; its attributes are computed sixteen wide
+// (AVX-512 file), eight wide (AVX2 file), four wide (SSE2 file) or one at a time (surface pass),
+// with the same correctly rounded operations in the same order, so all give the same bits.
 //
-// Included by the AVX2 file: plain records only, nothing inline with external linkage.
+// Included by the AVX2 and AVX-512 files: plain records only, nothing inline with external linkage.
 
 namespace metaball_detail {
 
@@ -40,6 +40,9 @@ using VertexBatchComputer = int (*)(VertexBatch& b, const VertexBatchParams& p, 
 // The eight-wide computer, or null where the compiler cannot build it. Use it only where
 // EightWidePassesActive() (the processor then runs it).
 extern const VertexBatchComputer kEightWideVertexBatch;
+// The sixteen-wide computer (it computes the whole batch), or null where the compiler cannot build
+// it. Use it only where the sixteen-wide power kernel is the active one.
+extern const VertexBatchComputer kSixteenWideVertexBatch;
 // The four-wide computer, or null where the compiler cannot build it.
 extern const VertexBatchComputer kFourWideVertexBatch;
 
