@@ -100,9 +100,6 @@ __attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, in
   _mm512_storeu_si512(x1, hi);
 }
 
-// kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
-// channel takes c x power only where the power is positive. Otherwise the power is +0, -0 or
-// positive, c x power is +-0 where it is not positive, and adding +-0 leaves a sum as it is.
 // One group of the row: the `live` points from x (kWhole as for AddTo).
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
 __attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, const float* coordX, __m512 dy2, float* p,
