@@ -121,9 +121,7 @@ void AddBall8(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
-  const bool plain = j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f &&
-                     __builtin_isfinite(j.density) && __builtin_isfinite(j.color[0]) &&
-                     __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
+  const bool plain = PowerIsPlain(j);
   if (!j.colorRows[0]) {
     if (plain) {
       AddBall8<false, false, false>(j);

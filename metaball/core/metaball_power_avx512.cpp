@@ -1,7 +1,7 @@
 // The sixteen-wide power kernel (AVX-512). Only this file is compiled for AVX-512; the build uses
 // it only on processors and systems that run it (see metaball_power_kernel.cpp). A square root or
 // a divide of sixteen lanes costs about what one of eight does on processors with full-width
-// units, and those two are most of a group's cost, so a row's points take half the groups.
+// units, and most rows of a ball are short enough for one group of sixteen.
 //
 // Rows and coordinates are padded by eight entries only: a group that would run past the padding
 // neither loads nor stores the lanes past its span. On the lanes of the span, every operation is
@@ -9,14 +9,7 @@
 #include "metaball/core/metaball_power_kernel.h"
 
 #if defined(__AVX512F__)
-#include <immintrin.h>
-
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined register, which its
-// own uninitialised-use warnings then report in every caller.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "metaball/core/metaball_avx512.h"
 
 namespace metaball_detail {
 
@@ -157,9 +150,7 @@ void AddBall16(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer16(const PowerLayerJob& j) {
-  const bool plain = j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f &&
-                     __builtin_isfinite(j.density) && __builtin_isfinite(j.color[0]) &&
-                     __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
+  const bool plain = PowerIsPlain(j);
   if (!j.colorRows[0]) {
     if (plain) {
       AddBall16<false, false, false>(j);

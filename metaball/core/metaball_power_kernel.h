@@ -44,6 +44,13 @@ static inline float PowerAtSquaredDistance(float q, float radius, float density)
   return s > 0.f ? s * density : 0.f;
 }
 
+// True when the ball's power is +0, -0 or positive and its colour finite (a finite radius above
+// zero, a finite density >= 0): a colour channel may then take c x power without a mask.
+static inline bool PowerIsPlain(const PowerLayerJob& j) {
+  return j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f && __builtin_isfinite(j.density) &&
+         __builtin_isfinite(j.color[0]) && __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
+}
+
 // Cells added on each side of a ball's reach (half-width `half` around centre c, on an axis whose
 // grid starts at `origin`) when it is turned into grid indices: a quarter cell, plus more than
 // the rounding of the index arithmetic and of the grid coordinates themselves can move a point.

@@ -4,14 +4,7 @@
 #include "metaball/core/metaball_vertex_batch.h"
 
 #if defined(__AVX512F__)
-#include <immintrin.h>
-
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined register, which its
-// own uninitialised-use warnings then report in every caller.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "metaball/core/metaball_avx512.h"
 
 namespace metaball_detail {
 
