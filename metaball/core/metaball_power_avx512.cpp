@@ -148,18 +148,30 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
 // Every row at one group from x with the same `live` lanes, the union of the rows' spans. A lane
 // outside its own row's span lies beyond the reach, where the power is +0 and adds nothing, so
 // the sums are those of the row-by-row loop; x, the lanes and the squared x offsets stay fixed.
-template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
-void AddBallAtFixedX16(const PowerLayerJob& j, int x, __mmask16 live) {
+template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
+void AddBallAtFixedX16(const PowerLayerJob& j, int x, __mmask16 live, __mmask16 live2) {
   const BallLanes16 b(j);
   const __m512 dx2 = SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x, live));
-  for (int y = j.y0; y <= j.y1; ++y) {
-    const float dy = j.coordY[y] - j.cy;
+  const __m512 dx2b = kGroups > 1 ? SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x + 16, live2)) : dx2;
+  // Locals, since a store into a row could otherwise change the job's fields.
+  const float* coordY = j.coordY;
+  const float cy = j.cy;
+  float* const* rows = j.rows;
+  float* const* redRows = j.colorRows[0];
+  float* const* greenRows = j.colorRows[1];
+  float* const* blueRows = j.colorRows[2];
+  float* const* weightRows = j.colorRows[3];
+  const int y1 = j.y1;
+  for (int y = j.y0; y <= y1; ++y) {
+    const float dy = coordY[y] - cy;
     const __m512 dy2 = _mm512_set1_ps(dy * dy);
-    float* red = kColor ? j.colorRows[0][y] : nullptr;
-    float* green = kColor ? j.colorRows[1][y] : nullptr;
-    float* blue = kColor ? j.colorRows[2][y] : nullptr;
-    float* weight = kWeight ? j.colorRows[3][y] : nullptr;
-    AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2, dy2, j.rows[y], red, green, blue, weight, x, live);
+    float* red = kColor ? redRows[y] : nullptr;
+    float* green = kColor ? greenRows[y] : nullptr;
+    float* blue = kColor ? blueRows[y] : nullptr;
+    float* weight = kWeight ? weightRows[y] : nullptr;
+    AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2, dy2, rows[y], red, green, blue, weight, x, live);
+    if (kGroups > 1)
+      AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2b, dy2, rows[y], red, green, blue, weight, x + 16, live2);
   }
 }
 
@@ -177,12 +189,20 @@ template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
   int ux0 = 0, ux1 = -1;
   if (!UnionOfRowSpans(j, ux0, ux1)) return;
+  const __mmask16 live = FirstLanes(ux1 - ux0 + 1), live2 = FirstLanes(ux1 - ux0 - 15);
   if (ux1 - ux0 < 16) {
-    const __mmask16 live = FirstLanes(ux1 - ux0 + 1);
     if (ux0 + 8 <= j.nx) {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, true>(j, ux0, live);
+      AddBallAtFixedX16<kColor, kWeight, kSigned, true, 1>(j, ux0, live, live2);
     } else {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, false>(j, ux0, live);
+      AddBallAtFixedX16<kColor, kWeight, kSigned, false, 1>(j, ux0, live, live2);
+    }
+    return;
+  }
+  if (ux1 - ux0 < 32) {
+    if (ux0 + 24 <= j.nx) {
+      AddBallAtFixedX16<kColor, kWeight, kSigned, true, 2>(j, ux0, live, live2);
+    } else {
+      AddBallAtFixedX16<kColor, kWeight, kSigned, false, 2>(j, ux0, live, live2);
     }
     return;
   }
