@@ -145,14 +145,19 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
   return PowerRowSpan(j, _mm512_reduce_min_ps(least), x0, x1);
 }
 
-// Every row at one group from x with the same `live` lanes, the union of the rows' spans. A lane
+// Every row at kGroups groups from x with the same lanes, the union x..x1 of the rows' spans. A lane
 // outside its own row's span lies beyond the reach, where the power is +0 and adds nothing, so
 // the sums are those of the row-by-row loop; x, the lanes and the squared x offsets stay fixed.
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
-void AddBallAtFixedX16(const PowerLayerJob& j, int x, __mmask16 live, __mmask16 live2) {
+void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
   const BallLanes16 b(j);
-  const __m512 dx2 = SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x, live));
-  const __m512 dx2b = kGroups > 1 ? SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x + 16, live2)) : dx2;
+  __mmask16 live[kGroups];
+  __m512 dx2[kGroups];
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    live[g] = FirstLanes(x1 - x - 16 * g + 1);
+    dx2[g] = SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x + 16 * g, live[g]));
+  }
   // Locals, since a store into a row could otherwise change the job's fields.
   const float* coordY = j.coordY;
   const float cy = j.cy;
@@ -169,9 +174,21 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, __mmask16 live, __mmask16 
     float* green = kColor ? greenRows[y] : nullptr;
     float* blue = kColor ? blueRows[y] : nullptr;
     float* weight = kWeight ? weightRows[y] : nullptr;
-    AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2, dy2, rows[y], red, green, blue, weight, x, live);
-    if (kGroups > 1)
-      AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2b, dy2, rows[y], red, green, blue, weight, x + 16, live2);
+    float* p = rows[y];
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, x + 16 * g, live[g]);
+    }
+  }
+}
+
+// AddBallAtFixedX16 with whole-width memory access where the last group stays in the padding.
+template <bool kColor, bool kWeight, bool kSigned, int kGroups>
+void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
+  if (x + 16 * (kGroups - 1) + 8 <= j.nx) {
+    AddBallAtFixedX16<kColor, kWeight, kSigned, true, kGroups>(j, x, x1);
+  } else {
+    AddBallAtFixedX16<kColor, kWeight, kSigned, false, kGroups>(j, x, x1);
   }
 }
 
@@ -183,28 +200,18 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, __mmask16 live, __mmask16 
 // spans fit in one group, and a branch on the span's length, which varies from row to row, would
 // cost more than the group.
 //
-// When the union of the rows' spans fits in one group, as it does for most small balls, every row
-// runs that one group instead (AddBallAtFixedX16): no per-row spans, masks or loop exits.
+// When the union of the rows' spans fits in up to four groups, as it does for most balls, every row
+// runs those groups instead (AddBallAtFixedX16): no per-row spans, masks or loop exits.
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
   int ux0 = 0, ux1 = -1;
   if (!UnionOfRowSpans(j, ux0, ux1)) return;
-  const __mmask16 live = FirstLanes(ux1 - ux0 + 1), live2 = FirstLanes(ux1 - ux0 - 15);
-  if (ux1 - ux0 < 16) {
-    if (ux0 + 8 <= j.nx) {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, true, 1>(j, ux0, live, live2);
-    } else {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, false, 1>(j, ux0, live, live2);
-    }
-    return;
-  }
-  if (ux1 - ux0 < 32) {
-    if (ux0 + 24 <= j.nx) {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, true, 2>(j, ux0, live, live2);
-    } else {
-      AddBallAtFixedX16<kColor, kWeight, kSigned, false, 2>(j, ux0, live, live2);
-    }
-    return;
+  switch ((ux1 - ux0) / 16) {
+    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1);
+    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1);
+    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1);
+    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 4>(j, ux0, ux1);
+    default: break;
   }
   const BallLanes16 b(j);
   const float* coordX = j.coordX;
