@@ -154,6 +154,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.color[2] = ball.baseColor.z;
       job.y0 = visit.y0;
       job.y1 = visit.y1;
+      // Rows lo..hi inside the grid lie one stride apart in every table (PointRowsAt).
+      job.rowStep = visit.y0 >= 0 && visit.y1 < ny ? static_cast<std::ptrdiff_t>(stride) : 0;
       job.x0 = win.lo[0];
       job.x1 = win.hi[0];
       job.clip = win.clip;

@@ -145,7 +145,8 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
   return PowerRowSpan(j, _mm512_reduce_min_ps(least), x0, x1);
 }
 
-// Every row at kGroups groups from x with the same lanes, the union x..x1 of the rows' spans. A lane
+// Every row at kGroups groups from x with the same lanes, the union x..x1 of the rows' spans; the
+// rows are rowStep apart. A lane
 // outside its own row's span lies beyond the reach, where the power is +0 and adds nothing, so
 // the sums are those of the row-by-row loop; x, the lanes and the squared x offsets stay fixed.
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
@@ -161,24 +162,27 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
   // Locals, since a store into a row could otherwise change the job's fields.
   const float* coordY = j.coordY;
   const float cy = j.cy;
-  float* const* rows = j.rows;
-  float* const* redRows = j.colorRows[0];
-  float* const* greenRows = j.colorRows[1];
-  float* const* blueRows = j.colorRows[2];
-  float* const* weightRows = j.colorRows[3];
-  const int y1 = j.y1;
-  for (int y = j.y0; y <= y1; ++y) {
+  const std::ptrdiff_t step = j.rowStep;
+  const int y0 = j.y0, y1 = j.y1;
+  float* p = j.rows[y0];
+  float* red = kColor ? j.colorRows[0][y0] : nullptr;
+  float* green = kColor ? j.colorRows[1][y0] : nullptr;
+  float* blue = kColor ? j.colorRows[2][y0] : nullptr;
+  float* weight = kWeight ? j.colorRows[3][y0] : nullptr;
+  for (int y = y0; y <= y1; ++y) {
     const float dy = coordY[y] - cy;
     const __m512 dy2 = _mm512_set1_ps(dy * dy);
-    float* red = kColor ? redRows[y] : nullptr;
-    float* green = kColor ? greenRows[y] : nullptr;
-    float* blue = kColor ? blueRows[y] : nullptr;
-    float* weight = kWeight ? weightRows[y] : nullptr;
-    float* p = rows[y];
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
       AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, x + 16 * g, live[g]);
     }
+    p += step;
+    if (kColor) {
+      red += step;
+      green += step;
+      blue += step;
+    }
+    if (kWeight) weight += step;
   }
 }
 
@@ -200,13 +204,14 @@ void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
 // spans fit in one group, and a branch on the span's length, which varies from row to row, would
 // cost more than the group.
 //
-// When the union of the rows' spans fits in up to four groups, as it does for most balls, every row
-// runs those groups instead (AddBallAtFixedX16): no per-row spans, masks or loop exits.
+// When the union of the rows' spans fits in up to four groups, as it does for most balls, and the
+// rows lie a fixed step apart, every row runs those groups instead (AddBallAtFixedX16): no per-row
+// spans, masks, row tables or loop exits.
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
   int ux0 = 0, ux1 = -1;
   if (!UnionOfRowSpans(j, ux0, ux1)) return;
-  switch ((ux1 - ux0) / 16) {
+  switch (j.rowStep != 0 ? (ux1 - ux0) / 16 : -1) {
     case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1);
     case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1);
     case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1);

@@ -8,6 +8,8 @@
 // plain records and functions with internal linkage, so that no AVX2 copy of an inline function can
 // be chosen by the linker for the code of the other files.
 
+#include <cstddef>
+
 namespace metaball_detail {
 
 // One ball over one layer. Rows y0..y1 of the layer are zeroed before the call (rows the ball cannot
@@ -21,6 +23,9 @@ struct PowerLayerJob {
   // Weighted colour rows of the layer by channel (red, green, blue x power, and power), or null.
   // The weight rows (channel 3) may be null alone: the build then takes the power field for it.
   float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  // When not 0, row y of every table above lies rowStep floats past row y - 1, for rows y0..y1: a
+  // kernel may then step from row to row instead of reading the tables.
+  std::ptrdiff_t rowStep = 0;
   float cx = 0.f, cy = 0.f;  // ball centre in x and y
   float dz2 = 0.f;           // squared z offset of the layer from the centre
   float radius = 0.f, density = 0.f;

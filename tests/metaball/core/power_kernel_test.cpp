@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -86,6 +87,8 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       for (PowerLayerJob j : jobs) {
         j.rows = layer.rows.data();
         for (int c = 0; c < 4; ++c) j.colorRows[c] = withColor ? layer.colorRows[c].data() : nullptr;
+        // The layer's rows are one stride apart; half the rounds let the kernels step by it.
+        j.rowStep = round / 4 % 2 == 0 ? static_cast<std::ptrdiff_t>(layer.stride) : 0;
         k->addBallToLayer(j);
       }
     }
@@ -110,6 +113,7 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
           j.rows = noWeight.rows.data();
           for (int c = 0; c < 3; ++c) j.colorRows[c] = noWeight.colorRows[c].data();
           j.colorRows[3] = nullptr;
+          j.rowStep = round / 4 % 2 == 0 ? static_cast<std::ptrdiff_t>(noWeight.stride) : 0;
           k->addBallToLayer(j);
         }
         SCOPED_TRACE(std::string(k->name) + " without weight, round " + std::to_string(round));
