@@ -33,12 +33,18 @@ inline __mmask16 FirstLanes(int n) {
   return static_cast<__mmask16>((1u << k) - 1u);
 }
 
-// Power of the `live` points at coordinates px; other lanes give +0. kSigned as for AddBall16.
-template <bool kSigned>
-inline __m512 Power16(const BallLanes16& b, __m512 px, __m512 dy2, __mmask16 live) {
-  const __m512 one = _mm512_set1_ps(1.f);
+// Squared x offsets of the points at coordinates px from the centre.
+inline __m512 SquaredOffsetX16(const BallLanes16& b, __m512 px) {
   const __m512 dx = _mm512_sub_ps(px, b.cx);
-  const __m512 q = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), dy2), b.dz2);
+  return _mm512_mul_ps(dx, dx);
+}
+
+// Power of the `live` points at squared x offsets dx2; other lanes give +0. kSigned as for
+// AddBall16.
+template <bool kSigned>
+inline __m512 Power16(const BallLanes16& b, __m512 dx2, __m512 dy2, __mmask16 live) {
+  const __m512 one = _mm512_set1_ps(1.f);
+  const __m512 q = _mm512_add_ps(_mm512_add_ps(dx2, dy2), b.dz2);
   const __m512 d = _mm512_div_ps(_mm512_sqrt_ps(q), b.radius);
   const __m512 om = _mm512_sub_ps(one, d);
   const __m512 s = _mm512_mul_ps(om, om);
@@ -93,13 +99,18 @@ __attribute__((always_inline)) inline void RowSpans16(const PowerLayerJob& j, in
   _mm512_storeu_si512(x1, hi);
 }
 
-// One group of the row: the `live` points from x (kWhole as for AddTo).
+// The x coordinates of the `live` points of a group from x (kWhole as for AddTo).
+template <bool kWhole>
+inline __m512 LoadCoordX16(const float* coordX, int x, __mmask16 live) {
+  return kWhole ? _mm512_loadu_ps(coordX + x) : _mm512_maskz_loadu_ps(live, coordX + x);
+}
+
+// One group of the row: the `live` points from x, at squared x offsets dx2 (kWhole as for AddTo).
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
-__attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, const float* coordX, __m512 dy2, float* p,
-                                                      float* red, float* green, float* blue, float* weight, int x,
-                                                      __mmask16 live) {
-  const __m512 px = kWhole ? _mm512_loadu_ps(coordX + x) : _mm512_maskz_loadu_ps(live, coordX + x);
-  const __m512 pw = Power16<kSigned>(b, px, dy2, live);
+__attribute__((always_inline)) inline void AddGroupAt16(const BallLanes16& b, __m512 dx2, __m512 dy2, float* p,
+                                                        float* red, float* green, float* blue, float* weight, int x,
+                                                        __mmask16 live) {
+  const __m512 pw = Power16<kSigned>(b, dx2, dy2, live);
   AddTo<kWhole>(p + x, live, pw);
   if (kColor) {
     // Colours take only positive power.
@@ -111,6 +122,76 @@ __attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, cons
   }
 }
 
+// One group of the row: the `live` points from x (kWhole as for AddTo).
+template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
+__attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, const float* coordX, __m512 dy2, float* p,
+                                                      float* red, float* green, float* blue, float* weight, int x,
+                                                      __mmask16 live) {
+  const __m512 dx2 = SquaredOffsetX16(b, LoadCoordX16<kWhole>(coordX, x, live));
+  AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2, dy2, p, red, green, blue, weight, x, live);
+}
+
+// The union of the spans of rows y0..y1: the span of the row nearest the centre in y, since every
+// step of the span's arithmetic is monotonic, so a span only grows as the squared y offset shrinks.
+// False when no row visits a point.
+inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
+  const __m512 cy = _mm512_set1_ps(j.cy);
+  __m512 least = _mm512_set1_ps(__builtin_inff());
+  for (int y = j.y0; y <= j.y1; y += 16) {
+    const __mmask16 inJob = FirstLanes(j.y1 - y + 1);
+    const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(inJob, j.coordY + y), cy);
+    least = _mm512_mask_min_ps(least, inJob, least, _mm512_mul_ps(dy, dy));
+  }
+  return PowerRowSpan(j, _mm512_reduce_min_ps(least), x0, x1);
+}
+
+// Every row at kGroups groups from x with the same lanes, the union x..x1 of the rows' spans. A lane
+// outside its own row's span lies beyond the reach, where the power is +0 and adds nothing, so
+// the sums are those of the row-by-row loop; x, the lanes and the squared x offsets stay fixed.
+template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
+void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
+  const BallLanes16 b(j);
+  __mmask16 live[kGroups];
+  __m512 dx2[kGroups];
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    live[g] = FirstLanes(x1 - x - 16 * g + 1);
+    dx2[g] = SquaredOffsetX16(b, LoadCoordX16<kWhole>(j.coordX, x + 16 * g, live[g]));
+  }
+  // Locals, since a store into a row could otherwise change the job's fields.
+  const float* coordY = j.coordY;
+  const float cy = j.cy;
+  float* const* rows = j.rows;
+  float* const* redRows = j.colorRows[0];
+  float* const* greenRows = j.colorRows[1];
+  float* const* blueRows = j.colorRows[2];
+  float* const* weightRows = j.colorRows[3];
+  const int y1 = j.y1;
+  for (int y = j.y0; y <= y1; ++y) {
+    const float dy = coordY[y] - cy;
+    const __m512 dy2 = _mm512_set1_ps(dy * dy);
+    float* red = kColor ? redRows[y] : nullptr;
+    float* green = kColor ? greenRows[y] : nullptr;
+    float* blue = kColor ? blueRows[y] : nullptr;
+    float* weight = kWeight ? weightRows[y] : nullptr;
+    float* p = rows[y];
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, x + 16 * g, live[g]);
+    }
+  }
+}
+
+// AddBallAtFixedX16 with whole-width memory access where the last group stays in the padding.
+template <bool kColor, bool kWeight, bool kSigned, int kGroups>
+void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
+  if (x + 16 * (kGroups - 1) + 8 <= j.nx) {
+    AddBallAtFixedX16<kColor, kWeight, kSigned, true, kGroups>(j, x, x1);
+  } else {
+    AddBallAtFixedX16<kColor, kWeight, kSigned, false, kGroups>(j, x, x1);
+  }
+}
+
 // kSigned: the ball's power may be below zero or not finite, or its colour not finite, so a colour
 // channel takes c x power only where the power is positive. Otherwise the power is +0, -0 or
 // positive, c x power is +-0 where it is not positive, and adding +-0 leaves a sum as it is.
@@ -118,8 +199,20 @@ __attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, cons
 // Each row's first group runs whatever its span, with no lanes where the span is empty: most
 // spans fit in one group, and a branch on the span's length, which varies from row to row, would
 // cost more than the group.
+//
+// When the union of the rows' spans fits in up to four groups, as it does for most balls, every row
+// runs those groups instead (AddBallAtFixedX16): no per-row spans, masks or loop exits.
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
+  int ux0 = 0, ux1 = -1;
+  if (!UnionOfRowSpans(j, ux0, ux1)) return;
+  switch ((ux1 - ux0) / 16) {
+    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1);
+    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1);
+    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1);
+    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 4>(j, ux0, ux1);
+    default: break;
+  }
   const BallLanes16 b(j);
   const float* coordX = j.coordX;
   alignas(64) int spanLo[16], spanHi[16];
