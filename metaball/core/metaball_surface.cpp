@@ -158,7 +158,7 @@ struct Extractor {
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
-  ThresholdRowPass threshold = ThresholdRow;  // eight wide where the wide attribute pass is
+  ThresholdRowPass threshold = ThresholdRow;  // as wide as the wide attribute pass
   VertexBatchParams wideParams;               // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
@@ -191,6 +191,7 @@ struct Extractor {
       wide =
           kSixteenWideVertexBatch && ActivePowerKernel().width >= 16 ? kSixteenWideVertexBatch : kEightWideVertexBatch;
       if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
+      if (kSixteenWideThresholdRow && ActivePowerKernel().width >= 16) threshold = kSixteenWideThresholdRow;
     }
   }
 

@@ -3,9 +3,9 @@
 // are raised to threshold + lift in place, and bit x of `bits` is set for every inside point x
 // (value >= threshold); each 64-point word is stored once. Where `before` is not null, it receives
 // the row's values as they were before any was raised. Four wide (SSE2) in the surface pass, eight
-// wide in its AVX2 file; the same comparisons, so the same bits and values.
+// and sixteen wide in its AVX2 and AVX-512 files; the same comparisons, so the same bits and values.
 //
-// Included by the AVX2 file: declarations only, nothing inline with external linkage.
+// Included by the AVX2 and AVX-512 files: declarations only, nothing inline with external linkage.
 #include <cstdint>
 
 namespace metaball_detail {
@@ -15,5 +15,8 @@ using ThresholdRowPass = void (*)(float* p, int nx, float threshold, float lift,
 // The eight-wide pass, or null where the compiler cannot build it. Use it only where
 // EightWidePassesActive() (the processor then runs it).
 extern const ThresholdRowPass kEightWideThresholdRow;
+// The sixteen-wide pass, or null where the compiler cannot build it. Use it only where the
+// sixteen-wide power kernel is the active one.
+extern const ThresholdRowPass kSixteenWideThresholdRow;
 
 }  // namespace metaball_detail
