@@ -146,9 +146,9 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
 }
 
 // Every row at kGroups groups from x with the same lanes, the union x..x1 of the rows' spans; the
-// rows are rowStep apart. A lane
-// outside its own row's span lies beyond the reach, where the power is +0 and adds nothing, so
-// the sums are those of the row-by-row loop; x, the lanes and the squared x offsets stay fixed.
+// rows are rowStep apart. A lane outside its own row's span lies beyond the reach, where the power
+// is +0 and adds nothing, so the sums are those of the row-by-row loop; x, the lanes and the
+// squared x offsets stay fixed.
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
 void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
   const BallLanes16 b(j);
@@ -210,7 +210,7 @@ void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
   int ux0 = 0, ux1 = -1;
-  if (!UnionOfRowSpans(j, ux0, ux1)) return;
+  if (j.y0 > j.y1 || !UnionOfRowSpans(j, ux0, ux1)) return;
   switch (j.rowStep != 0 ? (ux1 - ux0) / 16 : -1) {
     case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1);
     case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1);
