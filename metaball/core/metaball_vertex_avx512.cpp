@@ -120,6 +120,15 @@ int ComputeBatch16(VertexBatch& B, const VertexBatchParams& p, int i, int n) {
   return n;
 }
 
+// Sixteen floats at `out`, only the `keep` ones (a whole store where all are kept).
+inline void StoreFloats(float* out, __mmask16 keep, __m512 v) {
+  if (keep == 0xFFFF) {
+    _mm512_storeu_ps(out, v);
+  } else {
+    _mm512_mask_storeu_ps(out, keep, v);
+  }
+}
+
 // The first `floats` of 16 * q .. 16 * q + 15, as a store mask.
 inline __mmask16 FirstFloats(int floats, int q) {
   const int n = floats - 16 * q;
@@ -157,7 +166,7 @@ inline void WriteVec3(const Interleave3& I, __m512 x, __m512 y, __m512 z, float*
     const __mmask16 keep = FirstFloats(3 * count, q);
     if (!keep) break;
     const __m512 v = _mm512_mask_permutexvar_ps(_mm512_permutex2var_ps(x, I.xy[q], y), I.isZ[q], I.z[q], z);
-    _mm512_mask_storeu_ps(out + 16 * q, keep, v);
+    StoreFloats(out + 16 * q, keep, v);
   }
 }
 
@@ -188,7 +197,7 @@ void WriteBatch16(VertexBatch& B, const VertexBatchParams& p, int n, const Verte
       const __mmask16 keep = FirstFloats(2 * count, q);
       if (!keep) break;
       const __m512i at = _mm512_add_epi32(uvIndex, _mm512_set1_epi32(8 * q));
-      _mm512_mask_storeu_ps(out.uv + 2 * i + 16 * q, keep, _mm512_permutex2var_ps(r.u, at, r.v));
+      StoreFloats(out.uv + 2 * i + 16 * q, keep, _mm512_permutex2var_ps(r.u, at, r.v));
     }
     if (out.colors) {
       for (int q = 0; q < 4; ++q) {
@@ -200,7 +209,7 @@ void WriteBatch16(VertexBatch& B, const VertexBatchParams& p, int n, const Verte
         __m512 v = _mm512_permutex2var_ps(r.col[0], rg, r.col[1]);
         v = _mm512_mask_permutexvar_ps(v, isB, k, r.col[2]);
         v = _mm512_mask_mov_ps(v, isA, one);
-        _mm512_mask_storeu_ps(out.colors + 4 * i + 16 * q, keep, v);
+        StoreFloats(out.colors + 4 * i + 16 * q, keep, v);
       }
     }
   }
