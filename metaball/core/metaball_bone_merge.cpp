@@ -1,6 +1,7 @@
 // Four vertices per step: their edge-end records are turned into one register per quantity, the
 // candidates merged and ranked with masks instead of branches, and the results turned back. The
-// eight-wide merge (metaball_bone_merge_avx2.cpp) takes the same steps.
+// eight- and sixteen-wide merges (metaball_bone_merge_avx2.cpp, metaball_bone_merge_avx512.cpp) take
+// the same steps.
 #include "metaball/core/metaball_bone_merge.h"
 
 #include <cstddef>
@@ -98,8 +99,9 @@ void MergeFour(const PointBoneWeight* const* a, const PointBoneWeight* const* b,
 void MergeBoneWeightsBatch(const PointBoneWeight* const* a, const PointBoneWeight* const* b, const float* t, int n,
                            engine::BoneWeight* out) {
   int i = 0;
+  if (kSixteenWideBoneMerge && ActivePowerKernel().width >= 16) i = kSixteenWideBoneMerge(a, b, t, n, out);
   if (kEightWideBoneMerge && EightWidePassesActive()) {
-    i = kEightWideBoneMerge(a, b, t, n, out);
+    i += kEightWideBoneMerge(a + i, b + i, t + i, n - i, out + i);
   }
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) MergeFour(a + i, b + i, t + i, out + i);

@@ -1,9 +1,10 @@
 #pragma once
-// Skin weights of many vertices at once: eight at a time (AVX2 file), four where SSE2 is at hand,
+// Skin weights of many vertices at once: sixteen at a time (AVX-512 file), eight (AVX2 file), four
+// where SSE2 is at hand,
 // with the same correctly rounded operations and the same choices as MergeBoneWeights, so the bits
 // are the same.
 //
-// Included by the AVX2 file: declarations only, nothing inline with external linkage.
+// Included by the AVX2 and AVX-512 files: declarations only, nothing inline with external linkage.
 #include <cstdint>
 
 namespace engine {
@@ -27,5 +28,8 @@ using BoneMergeGroups = int (*)(const PointBoneWeight* const* a, const PointBone
 // The eight-wide merge, or null where the compiler cannot build it. Use it only where
 // EightWidePassesActive() (the processor then runs it).
 extern const BoneMergeGroups kEightWideBoneMerge;
+// The sixteen-wide merge, or null where the compiler cannot build it. Use it only where the
+// sixteen-wide power kernel is the active one.
+extern const BoneMergeGroups kSixteenWideBoneMerge;
 
 }  // namespace metaball_detail
