@@ -158,6 +158,8 @@ struct Extractor {
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
   // The eight-wide attribute pass where the processor runs the eight-wide power kernel.
   VertexBatchComputer wide = nullptr;
+  // The sixteen-wide pass that also writes the mesh lists, where the sixteen-wide kernel runs.
+  VertexBatchWriter writer = nullptr;
   ThresholdRowPass threshold = ThresholdRow;  // as wide as the wide attribute pass
   VertexBatchParams wideParams;               // for the eight- and four-wide passes
 
@@ -192,6 +194,7 @@ struct Extractor {
           kSixteenWideVertexBatch && ActivePowerKernel().width >= 16 ? kSixteenWideVertexBatch : kEightWideVertexBatch;
       if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
       if (kSixteenWideThresholdRow && ActivePowerKernel().width >= 16) threshold = kSixteenWideThresholdRow;
+      if (kSixteenWideVertexWriter && ActivePowerKernel().width >= 16) writer = kSixteenWideVertexWriter;
     }
   }
 
@@ -584,9 +587,18 @@ struct Extractor {
     Grow(s.normals, V);
     if (withColor) Grow(s.colors, V);
     if (in.withSkin) Grow(s.boneWeights, V);
-    Compute(batch, n, withColor);
-    WriteBatch(n, s.positions.data() + n0, s.uv.data() + n0, s.normals.data() + n0,
-               withColor ? s.colors.data() + n0 : nullptr);
+    if (writer) {
+      VertexBatchOut out;
+      out.positions = reinterpret_cast<float*>(s.positions.data() + n0);
+      out.uv = reinterpret_cast<float*>(s.uv.data() + n0);
+      out.normals = reinterpret_cast<float*>(s.normals.data() + n0);
+      out.colors = withColor ? reinterpret_cast<float*>(s.colors.data() + n0) : nullptr;
+      writer(batch, wideParams, n, out);
+    } else {
+      Compute(batch, n, withColor);
+      WriteBatch(n, s.positions.data() + n0, s.uv.data() + n0, s.normals.data() + n0,
+                 withColor ? s.colors.data() + n0 : nullptr);
+    }
     if (in.withSkin) {
       MergeBoneWeightsBatch(batchEnds[0], batchEnds[1], batch.t, n, s.boneWeights.data() + n0);
     }

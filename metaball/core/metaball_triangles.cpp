@@ -43,10 +43,39 @@ inline uint32_t CubeCase(uint64_t r0, uint64_t r1, uint64_t r2, uint64_t r3, int
   return static_cast<uint32_t>(lo | hi);
 }
 
+// The triangles of a word's mixed cubes when every crossing edge has its vertex, written from
+// `out` on; returns the end. The first kCopied indices are copied whether the case has them or not,
+// so that most cubes take no branch on their case; the count decides how many are kept.
+template <int kCopied>
+uint32_t* WordTriangles(uint64_t mixed, uint64_t a0, uint64_t a1, uint64_t a2, uint64_t a3,
+                        const uint64_t* const next[4], const CaseSlots* cases, const uint32_t* wordSlots,
+                        uint32_t* out) {
+  while (mixed) {
+    const int b = __builtin_ctzll(mixed);
+    mixed &= mixed - 1;
+    const CaseSlots& cs = cases[CubeCase(a0, a1, a2, a3, b, next)];
+    const uint32_t* base = wordSlots + b * 3;
+    for (int k = 0; k < kCopied; ++k) out[k] = base[cs.slot[k]];
+    for (int k = kCopied; k < cs.count; k += 3) {
+      out[k] = base[cs.slot[k]];
+      out[k + 1] = base[cs.slot[k + 1]];
+      out[k + 2] = base[cs.slot[k + 2]];
+    }
+    out += cs.count;
+  }
+  return out;
+}
+
+// Vertex slots of two layers past this size are read mostly from beyond the first-level cache; a
+// wrongly guessed branch then also repeats those slower reads, so a third triangle copied on every
+// cube costs less than the branch on it (measured: no gain on slots that fit in the cache).
+constexpr size_t kNearSlotBytes = size_t{48} << 10;
+
 }  // namespace
 
 size_t AppendCubeTriangles(const CubeLayer& L, std::vector<uint32_t>& tris, size_t count) {
   const CaseSlots* cases = L.cases;
+  const bool farSlots = 2 * static_cast<size_t>(L.nx) * L.ny * 3 * sizeof(uint32_t) > kNearSlotBytes;
   const size_t W = static_cast<size_t>(L.rowWords);
   for (int y = 0; y + 1 < L.ny; ++y) {
     // The cube's corner rows: y and y + 1 of the lower layer, then of the upper one.
@@ -69,21 +98,8 @@ size_t AppendCubeTriangles(const CubeLayer& L, std::vector<uint32_t>& tris, size
       uint32_t* out = first + count;
       const uint32_t* wordSlots = rowSlots + static_cast<size_t>(w) * 64 * 3;
       if (!L.anyMissing) {
-        while (mixed) {
-          const int b = __builtin_ctzll(mixed);
-          mixed &= mixed - 1;
-          const CaseSlots& cs = cases[CubeCase(a0, a1, a2, a3, b, next)];
-          const uint32_t* base = wordSlots + b * 3;
-          // The first two triangles are copied whether the case has them or not, so that most
-          // cubes take no branch on their case; the count decides how many are kept.
-          for (int k = 0; k < 6; ++k) out[k] = base[cs.slot[k]];
-          for (int k = 6; k < cs.count; k += 3) {
-            out[k] = base[cs.slot[k]];
-            out[k + 1] = base[cs.slot[k + 1]];
-            out[k + 2] = base[cs.slot[k + 2]];
-          }
-          out += cs.count;
-        }
+        out = farSlots ? WordTriangles<9>(mixed, a0, a1, a2, a3, next, cases, wordSlots, out)
+                       : WordTriangles<6>(mixed, a0, a1, a2, a3, next, cases, wordSlots, out);
       } else {
         while (mixed) {
           const int b = __builtin_ctzll(mixed);

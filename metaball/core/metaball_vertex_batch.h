@@ -43,6 +43,23 @@ extern const VertexBatchComputer kEightWideVertexBatch;
 // The sixteen-wide computer (it computes the whole batch), or null where the compiler cannot build
 // it. Use it only where the sixteen-wide power kernel is the active one.
 extern const VertexBatchComputer kSixteenWideVertexBatch;
+// Where a batch's vertices go in the mesh lists: position, uv, normal and colour rows of 3, 2, 3
+// and 4 floats, starting at the batch's first vertex; colours null when the build has none.
+struct VertexBatchOut {
+  float* positions = nullptr;
+  float* uv = nullptr;
+  float* normals = nullptr;
+  float* colors = nullptr;
+};
+
+// Computes the attributes of the batch's first n vertices and writes them into the lists (colours
+// with alpha 1); the batch keeps only each vertex's t.
+using VertexBatchWriter = void (*)(VertexBatch& b, const VertexBatchParams& p, int n, const VertexBatchOut& out);
+
+// The sixteen-wide writer, or null where the compiler cannot build it. Use it only where the
+// sixteen-wide power kernel is the active one.
+extern const VertexBatchWriter kSixteenWideVertexWriter;
+
 // The four-wide computer, or null where the compiler cannot build it.
 extern const VertexBatchComputer kFourWideVertexBatch;
 
