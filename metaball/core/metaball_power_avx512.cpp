@@ -133,15 +133,29 @@ __attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, cons
 
 // The union of the spans of rows y0..y1: the span of the row nearest the centre in y, since every
 // step of the span's arithmetic is monotonic, so a span only grows as the squared y offset shrinks.
-// False when no row visits a point.
-inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
+// Also the first and last rows with a span (ry0..ry1): the rows beyond them, at either end, visit
+// no point. False when no row visits a point.
+inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1, int& ry0, int& ry1) {
   const __m512 cy = _mm512_set1_ps(j.cy);
+  const __m512 reach2 = _mm512_set1_ps(j.reach2), dz2 = _mm512_set1_ps(j.dz2), zero = _mm512_setzero_ps();
   __m512 least = _mm512_set1_ps(__builtin_inff());
+  ry0 = j.y0;
+  ry1 = j.y1;
+  int first = j.y1 + 1, last = j.y0 - 1;
   for (int y = j.y0; y <= j.y1; y += 16) {
     const __mmask16 inJob = FirstLanes(j.y1 - y + 1);
     const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(inJob, j.coordY + y), cy);
-    least = _mm512_mask_min_ps(least, inJob, least, _mm512_mul_ps(dy, dy));
+    const __m512 dy2 = _mm512_mul_ps(dy, dy);
+    least = _mm512_mask_min_ps(least, inJob, least, dy2);
+    // As PowerRowSpan: a row has a span where reach2 - dy2 - dz2 >= 0.
+    const unsigned spans =
+        _mm512_mask_cmp_ps_mask(inJob, _mm512_sub_ps(_mm512_sub_ps(reach2, dy2), dz2), zero, _CMP_GE_OQ);
+    if (spans) {
+      first = first <= j.y1 ? first : y + __builtin_ctz(spans);
+      last = y + 31 - __builtin_clz(spans);
+    }
   }
+  if (j.clip) ry0 = first, ry1 = last;
   return PowerRowSpan(j, _mm512_reduce_min_ps(least), x0, x1);
 }
 
@@ -150,7 +164,7 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1) {
 // is +0 and adds nothing, so the sums are those of the row-by-row loop; x, the lanes and the
 // squared x offsets stay fixed.
 template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
-void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
+void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   const BallLanes16 b(j);
   __mmask16 live[kGroups];
   __m512 dx2[kGroups];
@@ -163,7 +177,6 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
   const float* coordY = j.coordY;
   const float cy = j.cy;
   const std::ptrdiff_t step = j.rowStep;
-  const int y0 = j.y0, y1 = j.y1;
   float* p = j.rows[y0];
   float* red = kColor ? j.colorRows[0][y0] : nullptr;
   float* green = kColor ? j.colorRows[1][y0] : nullptr;
@@ -188,11 +201,11 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1) {
 
 // AddBallAtFixedX16 with whole-width memory access where the last group stays in the padding.
 template <bool kColor, bool kWeight, bool kSigned, int kGroups>
-void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
+void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   if (x + 16 * (kGroups - 1) + 8 <= j.nx) {
-    AddBallAtFixedX16<kColor, kWeight, kSigned, true, kGroups>(j, x, x1);
+    AddBallAtFixedX16<kColor, kWeight, kSigned, true, kGroups>(j, x, x1, y0, y1);
   } else {
-    AddBallAtFixedX16<kColor, kWeight, kSigned, false, kGroups>(j, x, x1);
+    AddBallAtFixedX16<kColor, kWeight, kSigned, false, kGroups>(j, x, x1, y0, y1);
   }
 }
 
@@ -209,13 +222,13 @@ void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1) {
 // spans, masks, row tables or loop exits.
 template <bool kColor, bool kWeight, bool kSigned>
 void AddBall16(const PowerLayerJob& j) {
-  int ux0 = 0, ux1 = -1;
-  if (j.y0 > j.y1 || !UnionOfRowSpans(j, ux0, ux1)) return;
+  int ux0 = 0, ux1 = -1, ry0 = 0, ry1 = -1;
+  if (j.y0 > j.y1 || !UnionOfRowSpans(j, ux0, ux1, ry0, ry1)) return;
   switch (j.rowStep != 0 ? (ux1 - ux0) / 16 : -1) {
-    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1);
-    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1);
-    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1);
-    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 4>(j, ux0, ux1);
+    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1, ry0, ry1);
+    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1, ry0, ry1);
+    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1, ry0, ry1);
+    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 4>(j, ux0, ux1, ry0, ry1);
     default: break;
   }
   const BallLanes16 b(j);
