@@ -65,6 +65,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   std::vector<float> power, color[4];
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
   std::vector<float*> powerRows, colorRows[4];
+  // With bone layers, the ring's bone rows (weights 0 and 1, balls 0 and 1) and their row tables.
+  std::vector<float> bone[4];
+  std::vector<float*> boneRows[4];
   std::vector<float> sharedPower, sharedColor;
   std::vector<float> coord[3];      // grid point coordinates per axis, padded
   std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
@@ -88,7 +91,10 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   metaball_detail::GridSize grid;
   size_t stride = 0;
   bool withColor = false, withSkin = false;
-  bool colorLayers = false;  // colours summed in layers beside the power (builds without skin)
+  bool colorLayers = false;  // colours summed in layers beside the power
+  // Bone records summed in layers beside the power, by the kernel (skinned builds where the
+  // sixteen-wide kernel runs); otherwise the point records find them.
+  bool boneLayers = false;
   // No ball's power is below zero, so the weight channel (the sum of the positive powers) equals
   // the power field; the threshold pass copies it from the field before it raises any value.
   bool weightIsPower = false;
@@ -98,7 +104,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     size_t b = ::Bytes(power) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) + ::Bytes(layerStart) +
                ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
                ::Bytes(sharedColor) + surface.Bytes();
-    for (int c = 0; c < 4; ++c) b += ::Bytes(color[c]) + ::Bytes(colorRows[c]);
+    for (int c = 0; c < 4; ++c) {
+      b += ::Bytes(color[c]) + ::Bytes(colorRows[c]) + ::Bytes(bone[c]) + ::Bytes(boneRows[c]);
+    }
     for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
@@ -128,6 +136,14 @@ struct MB::Workspace final : metaball_detail::LayerSource {
         if (c < 3 || !weightIsPower) std::fill_n(color[c].data() + first, count, 0.f);
       }
     }
+    if (boneLayers) {
+      for (int c = 0; c < 4; ++c) {
+        PointRowsAt(boneRows[c].data() + static_cast<size_t>(ny) * z, lo, hi, bone[c].data() + slot * ny * stride,
+                    sharedColor.data());
+      }
+      // The ball entries are read only where the weight beside them is above zero.
+      for (int c = 0; c < 2; ++c) std::fill_n(bone[c].data() + first, count, 0.f);
+    }
     metaball_detail::PowerLayerJob job;
     job.coordX = coord[0].data();
     job.coordY = coord[1].data();
@@ -135,6 +151,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     if (colorLayers) {
       for (int c = 0; c < 4; ++c) job.colorRows[c] = colRows[c];
       if (weightIsPower) job.colorRows[3] = nullptr;
+    }
+    if (boneLayers) {
+      for (int c = 0; c < 4; ++c) job.boneRows[c] = boneRows[c].data() + static_cast<size_t>(ny) * z;
     }
     job.originX = grid.origin.x;
     job.invCell = 1.f / grid.cell;
@@ -160,9 +179,10 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.x1 = win.hi[0];
       job.clip = win.clip;
       job.reach2 = win.reach2;
+      job.ball = visit.ball;
       kernel->addBallToLayer(job);
     }
-    if (withSkin) ListBallsByRow(slot, visits);
+    if (withSkin && !boneLayers) ListBallsByRow(slot, visits);
   }
 
   // A layer's row table: rows lo..hi at their place in the ring layer starting at `layer`, the
@@ -311,11 +331,16 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
   w.stride = stride;
   w.withColor = withColor;
   w.withSkin = withSkin;
-  w.colorLayers = withColor && !withSkin;
+  w.kernel = &metaball_detail::ActivePowerKernel();
+  // The sixteen-wide kernel keeps the bone records in layers where their ring fits the memory bound
+  // too; colours are then summed in layers as well.
+  const size_t boneRing = kRing * static_cast<size_t>(ny) * stride * 4 * sizeof(float);
+  w.boneLayers = withSkin && w.kernel->width >= 16 &&
+                 metaball_detail::GridWorkingBytes(grid) + boneRing <= metaball_detail::kMaxWorkingBytes;
+  w.colorLayers = withColor && (!withSkin || w.boneLayers);
   // Only density >= 0 (not a NaN) keeps every ball's power at or above zero.
   w.weightIsPower = w.colorLayers && std::all_of(points.begin(), points.end(),
                                                  [](const MetaballPointInfo& b) { return b.density >= 0.f; });
-  w.kernel = &metaball_detail::ActivePowerKernel();
 
   for (int a = 0; a < 3; ++a) {
     Grow(w.coord[a], grid.res[a] + 8);
@@ -330,12 +355,19 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
       Grow(w.color[c], ringFloats);
       Grow(w.colorRows[c], rows);
     }
-    w.sharedColor.assign(stride, 0.f);
   }
+  if (w.boneLayers) {
+    for (int c = 0; c < 4; ++c) {
+      Grow(w.bone[c], ringFloats);
+      Grow(w.boneRows[c], rows);
+    }
+  }
+  if (w.colorLayers || w.boneLayers) w.sharedColor.assign(stride, 0.f);
 
   // Each ball's window, then the balls of each layer in ball order.
   Grow(w.windows, points.size());
-  if (withSkin) Grow(w.recordBalls, points.size());
+  const bool records = withSkin && !w.boneLayers;
+  if (records) Grow(w.recordBalls, points.size());
   w.layerStart.assign(nz + 1, 0);
   for (size_t p = 0; p < points.size(); ++p) {
     const MetaballPointInfo& ball = points[p];
@@ -350,7 +382,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     if (!valid || win.lo[0] > win.hi[0] || win.lo[1] > win.hi[1]) win.lo[2] = 1, win.hi[2] = 0;
     win.clip = ball.radius > 0.f && ball.radius < 1e18f;
     win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
-    if (withSkin) {
+    if (records) {
       metaball_detail::RecordBall& r = w.recordBalls[p];
       r.cx = ball.center.x, r.cy = ball.center.y, r.cz = ball.center.z;
       r.radius = ball.radius, r.density = ball.density;
@@ -390,12 +422,16 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     for (int c = 0; c < 4; ++c) in.colorRows[c] = w.colorRows[c].data();
     if (w.weightIsPower) in.powerBeforeRows = w.colorRows[3].data();
   }
+  if (w.boneLayers) {
+    for (int c = 0; c < 4; ++c) in.boneRows[c] = w.boneRows[c].data();
+  }
   in.withSkin = withSkin;
   in.source = &w;
   metaball_detail::ExtractSurface(in, w.surface, mesh);
   w.points = nullptr;
   // Memory kept from a far larger earlier build is given back.
-  if (metaball_detail::ShouldRelease(w.Bytes(), metaball_detail::GridWorkingBytes(grid) + w.surface.lastNeed)) {
+  const size_t needed = metaball_detail::GridWorkingBytes(grid) + (w.boneLayers ? boneRing : 0) + w.surface.lastNeed;
+  if (metaball_detail::ShouldRelease(w.Bytes(), needed)) {
     *work_ = Workspace();
   }
 }

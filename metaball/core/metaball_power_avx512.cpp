@@ -33,6 +33,17 @@ inline __mmask16 FirstLanes(int n) {
   return static_cast<__mmask16>((1u << k) - 1u);
 }
 
+// One row's bone rows and the ball's index as float bits.
+struct BoneRows16 {
+  float *w0 = nullptr, *w1 = nullptr, *b0 = nullptr, *b1 = nullptr;
+  __m512 ball;
+  BoneRows16(const PowerLayerJob& j, int y)
+      : ball(_mm512_castsi512_ps(_mm512_set1_epi32(j.ball))) {
+    if (j.boneRows[0]) w0 = j.boneRows[0][y], w1 = j.boneRows[1][y], b0 = j.boneRows[2][y], b1 = j.boneRows[3][y];
+  }
+  void Step(std::ptrdiff_t step) { w0 += step, w1 += step, b0 += step, b1 += step; }
+};
+
 // Squared x offsets of the points at coordinates px from the centre.
 inline __m512 SquaredOffsetX16(const BallLanes16& b, __m512 px) {
   const __m512 dx = _mm512_sub_ps(px, b.cx);
@@ -106,12 +117,30 @@ inline __m512 LoadCoordX16(const float* coordX, int x, __mmask16 live) {
 }
 
 // One group of the row: the `live` points from x, at squared x offsets dx2 (kWhole as for AddTo).
-template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
+// The bone rows of a group: where the power beats either weight, the weaker weight (weight 1 on a
+// tie) and its ball take the power and the ball. The weights are never below zero, so a power that
+// is not positive (or not a number) beats neither.
+template <bool kWhole>
+__attribute__((always_inline)) inline void AddBones16(const BoneRows16& r, int x, __mmask16 live, __m512 pw) {
+  const __m512 w0 = kWhole ? _mm512_loadu_ps(r.w0 + x) : _mm512_maskz_loadu_ps(live, r.w0 + x);
+  const __m512 w1 = kWhole ? _mm512_loadu_ps(r.w1 + x) : _mm512_maskz_loadu_ps(live, r.w1 + x);
+  const __mmask16 takes = live & (_mm512_cmp_ps_mask(w0, pw, _CMP_LT_OQ) | _mm512_cmp_ps_mask(w1, pw, _CMP_LT_OQ));
+  if (!takes) return;
+  const __mmask16 slot1 = _mm512_cmp_ps_mask(w1, w0, _CMP_LE_OQ);
+  const __mmask16 into1 = takes & slot1, into0 = takes & static_cast<__mmask16>(~slot1);
+  _mm512_mask_storeu_ps(r.w0 + x, into0, pw);
+  _mm512_mask_storeu_ps(r.w1 + x, into1, pw);
+  _mm512_mask_storeu_ps(r.b0 + x, into0, r.ball);
+  _mm512_mask_storeu_ps(r.b1 + x, into1, r.ball);
+}
+
+template <bool kColor, bool kWeight, bool kSigned, bool kBones, bool kWhole>
 __attribute__((always_inline)) inline void AddGroupAt16(const BallLanes16& b, __m512 dx2, __m512 dy2, float* p,
-                                                        float* red, float* green, float* blue, float* weight, int x,
-                                                        __mmask16 live) {
+                                                        float* red, float* green, float* blue, float* weight,
+                                                        const BoneRows16& bones, int x, __mmask16 live) {
   const __m512 pw = Power16<kSigned>(b, dx2, dy2, live);
   AddTo<kWhole>(p + x, live, pw);
+  if (kBones) AddBones16<kWhole>(bones, x, live, pw);
   if (kColor) {
     // Colours take only positive power.
     const __mmask16 lanes = kSigned ? _mm512_cmp_ps_mask(pw, _mm512_setzero_ps(), _CMP_GT_OQ) : live;
@@ -123,12 +152,12 @@ __attribute__((always_inline)) inline void AddGroupAt16(const BallLanes16& b, __
 }
 
 // One group of the row: the `live` points from x (kWhole as for AddTo).
-template <bool kColor, bool kWeight, bool kSigned, bool kWhole>
+template <bool kColor, bool kWeight, bool kSigned, bool kBones, bool kWhole>
 __attribute__((always_inline)) inline void AddGroup16(const BallLanes16& b, const float* coordX, __m512 dy2, float* p,
-                                                      float* red, float* green, float* blue, float* weight, int x,
-                                                      __mmask16 live) {
+                                                      float* red, float* green, float* blue, float* weight,
+                                                      const BoneRows16& bones, int x, __mmask16 live) {
   const __m512 dx2 = SquaredOffsetX16(b, LoadCoordX16<kWhole>(coordX, x, live));
-  AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2, dy2, p, red, green, blue, weight, x, live);
+  AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2, dy2, p, red, green, blue, weight, bones, x, live);
 }
 
 // The union of the spans of rows y0..y1: the span of the row nearest the centre in y, since every
@@ -163,7 +192,7 @@ inline bool UnionOfRowSpans(const PowerLayerJob& j, int& x0, int& x1, int& ry0, 
 // rows are rowStep apart. A lane outside its own row's span lies beyond the reach, where the power
 // is +0 and adds nothing, so the sums are those of the row-by-row loop; x, the lanes and the
 // squared x offsets stay fixed.
-template <bool kColor, bool kWeight, bool kSigned, bool kWhole, int kGroups>
+template <bool kColor, bool kWeight, bool kSigned, bool kBones, bool kWhole, int kGroups>
 void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   const BallLanes16 b(j);
   __mmask16 live[kGroups];
@@ -182,14 +211,17 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   float* green = kColor ? j.colorRows[1][y0] : nullptr;
   float* blue = kColor ? j.colorRows[2][y0] : nullptr;
   float* weight = kWeight ? j.colorRows[3][y0] : nullptr;
+  BoneRows16 bones(j, y0);
   for (int y = y0; y <= y1; ++y) {
     const float dy = coordY[y] - cy;
     const __m512 dy2 = _mm512_set1_ps(dy * dy);
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
-      AddGroupAt16<kColor, kWeight, kSigned, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, x + 16 * g, live[g]);
+      AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
+                                                              x + 16 * g, live[g]);
     }
     p += step;
+    if (kBones) bones.Step(step);
     if (kColor) {
       red += step;
       green += step;
@@ -200,12 +232,12 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
 }
 
 // AddBallAtFixedX16 with whole-width memory access where the last group stays in the padding.
-template <bool kColor, bool kWeight, bool kSigned, int kGroups>
+template <bool kColor, bool kWeight, bool kSigned, bool kBones, int kGroups>
 void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   if (x + 16 * (kGroups - 1) + 8 <= j.nx) {
-    AddBallAtFixedX16<kColor, kWeight, kSigned, true, kGroups>(j, x, x1, y0, y1);
+    AddBallAtFixedX16<kColor, kWeight, kSigned, kBones, true, kGroups>(j, x, x1, y0, y1);
   } else {
-    AddBallAtFixedX16<kColor, kWeight, kSigned, false, kGroups>(j, x, x1, y0, y1);
+    AddBallAtFixedX16<kColor, kWeight, kSigned, kBones, false, kGroups>(j, x, x1, y0, y1);
   }
 }
 
@@ -220,15 +252,15 @@ void AddBallAtFixedX16Whole(const PowerLayerJob& j, int x, int x1, int y0, int y
 // When the union of the rows' spans fits in up to four groups, as it does for most balls, and the
 // rows lie a fixed step apart, every row runs those groups instead (AddBallAtFixedX16): no per-row
 // spans, masks, row tables or loop exits.
-template <bool kColor, bool kWeight, bool kSigned>
+template <bool kColor, bool kWeight, bool kSigned, bool kBones>
 void AddBall16(const PowerLayerJob& j) {
   int ux0 = 0, ux1 = -1, ry0 = 0, ry1 = -1;
   if (j.y0 > j.y1 || !UnionOfRowSpans(j, ux0, ux1, ry0, ry1)) return;
   switch (j.rowStep != 0 ? (ux1 - ux0) / 16 : -1) {
-    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 1>(j, ux0, ux1, ry0, ry1);
-    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 2>(j, ux0, ux1, ry0, ry1);
-    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 3>(j, ux0, ux1, ry0, ry1);
-    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, 4>(j, ux0, ux1, ry0, ry1);
+    case 0: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, kBones, 1>(j, ux0, ux1, ry0, ry1);
+    case 1: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, kBones, 2>(j, ux0, ux1, ry0, ry1);
+    case 2: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, kBones, 3>(j, ux0, ux1, ry0, ry1);
+    case 3: return AddBallAtFixedX16Whole<kColor, kWeight, kSigned, kBones, 4>(j, ux0, ux1, ry0, ry1);
     default: break;
   }
   const BallLanes16 b(j);
@@ -246,13 +278,15 @@ void AddBall16(const PowerLayerJob& j) {
       float* green = kColor ? j.colorRows[1][y] : nullptr;
       float* blue = kColor ? j.colorRows[2][y] : nullptr;
       float* weight = kWeight ? j.colorRows[3][y] : nullptr;
+      const BoneRows16 bones(j, y);
       int x = x0;
       do {
         const __mmask16 live = FirstLanes(x1 - x + 1);
         if (x + 8 <= j.nx) {
-          AddGroup16<kColor, kWeight, kSigned, true>(b, coordX, dy2, p, red, green, blue, weight, x, live);
+          AddGroup16<kColor, kWeight, kSigned, kBones, true>(b, coordX, dy2, p, red, green, blue, weight, bones, x, live);
         } else {
-          AddGroup16<kColor, kWeight, kSigned, false>(b, coordX, dy2, p, red, green, blue, weight, x, live);
+          AddGroup16<kColor, kWeight, kSigned, kBones, false>(b, coordX, dy2, p, red, green, blue, weight, bones, x,
+                                                             live);
         }
         x += 16;
       } while (x <= x1);
@@ -260,24 +294,33 @@ void AddBall16(const PowerLayerJob& j) {
   }
 }
 
-void AddBallToLayer16(const PowerLayerJob& j) {
+template <bool kBones>
+void AddBallToLayer16With(const PowerLayerJob& j) {
   const bool plain = PowerIsPlain(j);
   if (!j.colorRows[0]) {
     if (plain) {
-      AddBall16<false, false, false>(j);
+      AddBall16<false, false, false, kBones>(j);
     } else {
-      AddBall16<false, false, true>(j);
+      AddBall16<false, false, true, kBones>(j);
     }
   } else if (j.colorRows[3]) {
     if (plain) {
-      AddBall16<true, true, false>(j);
+      AddBall16<true, true, false, kBones>(j);
     } else {
-      AddBall16<true, true, true>(j);
+      AddBall16<true, true, true, kBones>(j);
     }
   } else if (plain) {
-    AddBall16<true, false, false>(j);
+    AddBall16<true, false, false, kBones>(j);
   } else {
-    AddBall16<true, false, true>(j);
+    AddBall16<true, false, true, kBones>(j);
+  }
+}
+
+void AddBallToLayer16(const PowerLayerJob& j) {
+  if (j.boneRows[0]) {
+    AddBallToLayer16With<true>(j);
+  } else {
+    AddBallToLayer16With<false>(j);
   }
 }
 

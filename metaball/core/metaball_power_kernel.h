@@ -23,6 +23,13 @@ struct PowerLayerJob {
   // Weighted colour rows of the layer by channel (red, green, blue x power, and power), or null.
   // The weight rows (channel 3) may be null alone: the build then takes the power field for it.
   float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Bone rows of the layer (weights 0 and 1, then balls 0 and 1, as float bits), or null; only the
+  // sixteen-wide kernel takes them. Where this ball's positive power beats either weight it
+  // replaces the weaker one (weight 1 on a tie) and its ball index goes beside it. The weight rows
+  // start at +0; a ball entry is written only with its weight, so it holds a ball of this layer
+  // wherever the weight beside it is above zero.
+  float* const* boneRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  int ball = 0;  // the ball's index, for the bone rows
   // When not 0, row y of every table above lies rowStep floats past row y - 1, for rows y0..y1: a
   // kernel may then step from row to row instead of reading the tables.
   std::ptrdiff_t rowStep = 0;

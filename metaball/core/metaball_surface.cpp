@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "metaball/core/metaball_bone_merge.h"
@@ -153,6 +154,7 @@ struct Extractor {
   static constexpr int kBatch = kVertexBatch;
   VertexBatch batch;
   const PointBoneWeight* batchEnds[2][kBatch];
+  PointBoneWeight batchBones[2][kBatch];  // the ends' records, where they come from bone rows
   int batchCount = 0;
   int batchRoom = kBatch;         // vertices the batch may take before the vertex limit: kBatch until near it
   int recordLayer[2] = {-1, -1};  // point layer whose records each parity's lists hold
@@ -174,10 +176,11 @@ struct Extractor {
     Grow(s.edgeVertex, 2 * layerSize);
     const size_t layerPoints = static_cast<size_t>(nx) * ny;
     const bool recordColor = in.withColor && !in.colorRows[0];
-    if (recordColor || in.withSkin) Grow(s.wanted, static_cast<size_t>(ny) * W);
+    const bool recordBones = in.withSkin && !in.boneRows[0];
+    if (recordColor || recordBones) Grow(s.wanted, static_cast<size_t>(ny) * W);
     for (int m = 0; m < 2; ++m) {
       if (recordColor) Grow(s.pointColor[m], layerPoints);
-      if (in.withSkin) Grow(s.pointBone[m], layerPoints);
+      if (recordBones) Grow(s.pointBone[m], layerPoints);
     }
     wideParams.threshold = T;
     wideParams.gradientMin = kGradientNormalizeMin;
@@ -243,13 +246,15 @@ struct Extractor {
     const Vec3* positions;         // the row's points, on a grid of stored positions
     const float* color[4];         // the colour rows, with colour rows
     const Vec4* records;           // the row's point colours, with colours from point records
-    const PointBoneWeight* bones;  // the row's bone records, with skin
+    const PointBoneWeight* bones;  // the row's bone records, with skin from point records
+    const float* boneRow[4];       // the row's bone rows, with skin from bone rows
   };
 
   // A point layer's row tables, as the end rows of its rows read them.
   struct EndLayer {
     float* const* power;  // row y's power at power[y]
     const float* const* color[4];
+    const float* const* bone[4];
     float pz;
     bool inner;    // the layer lies inside the grid's outer layers in z
     size_t first;  // index of the layer's first row
@@ -261,6 +266,7 @@ struct Extractor {
     l.first = static_cast<size_t>(ny) * z;
     l.power = in.powerRows + l.first;
     for (int c = 0; c < 4; ++c) l.color[c] = in.colorRows[c] ? in.colorRows[c] + l.first : nullptr;
+    for (int c = 0; c < 4; ++c) l.bone[c] = in.boneRows[c] ? in.boneRows[c] + l.first : nullptr;
     l.pz = in.coord[2] ? in.coord[2][z] : 0.f;
     l.inner = z >= 1 && z + 2 <= nz;
     l.parity = z & 1;
@@ -292,7 +298,8 @@ struct Extractor {
     for (int c = 0; c < 4; ++c) r.color[c] = kColor == ColorFrom::kRows ? l.color[c][y] : nullptr;
     const size_t at = static_cast<size_t>(nx) * y;
     r.records = kColor == ColorFrom::kRecords ? s.pointColor[l.parity].data() + at : nullptr;
-    r.bones = kSkin ? s.pointBone[l.parity].data() + at : nullptr;
+    r.bones = kSkin && !l.bone[0] ? s.pointBone[l.parity].data() + at : nullptr;
+    for (int c = 0; c < 4; ++c) r.boneRow[c] = kSkin && l.bone[0] ? l.bone[c][y] : nullptr;
     return r;
   }
 
@@ -347,7 +354,7 @@ struct Extractor {
   // of its inputs, so it carries over to the next layer; but not its bone record addresses, whose
   // lists the next layer's records replace.
   void EnumerateLayer(int z) {
-    if ((in.withColor && !in.colorRows[0]) || in.withSkin) {
+    if ((in.withColor && !in.colorRows[0]) || (in.withSkin && !in.boneRows[0])) {
       FindPointRecords(z);
       FindPointRecords(z + 1);
     }
@@ -424,8 +431,13 @@ struct Extractor {
       StoreEnd<kColor>(EndAt<kGrid, kColor>(b, xb), i, batch.pb, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby,
                        batch.gbz, batch.cb);
       if (kSkin) {
-        batchEnds[0][i] = a.bones + x;
-        batchEnds[1][i] = b.bones + xb;
+        if (a.bones) {
+          batchEnds[0][i] = a.bones + x;
+          batchEnds[1][i] = b.bones + xb;
+        } else {
+          batchEnds[0][i] = BoneRecordAt(a, x, batchBones[0][i]);
+          batchEnds[1][i] = BoneRecordAt(b, xb, batchBones[1][i]);
+        }
       }
       if (batchCount == kBatch) Flush();
     } else {
@@ -433,6 +445,18 @@ struct Extractor {
     }
     rowIds[x * 3 + axis] = id;
   }
+  // Point x's bone record from the bone rows of r, into `out`: a ball entry whose weight is zero
+  // was not written for this layer and reads as ball 0, as in a point record.
+  static const PointBoneWeight* BoneRecordAt(const EndRow& r, int x, PointBoneWeight& out) {
+    for (int k = 0; k < 2; ++k) {
+      out.weight[k] = r.boneRow[k][x];
+      int32_t bone;
+      std::memcpy(&bone, r.boneRow[2 + k] + x, sizeof bone);
+      out.bone[k] = out.weight[k] > 0.f ? bone : 0;
+    }
+    return &out;
+  }
+
   // Triangles of the cubes whose lowest corner lies in point layer z.
   void TrianglesOfLayer(int z) {
     const uint32_t* L0 = s.edgeVertex.data() + (z & 1) * layerSize;
@@ -493,7 +517,7 @@ struct Extractor {
     }
     PointRecords out;
     if (in.withColor && !in.colorRows[0]) out.colors = s.pointColor[z & 1].data();
-    if (in.withSkin) out.bones = s.pointBone[z & 1].data();
+    if (in.withSkin && !in.boneRows[0]) out.bones = s.pointBone[z & 1].data();
     in.source->FindPointRecords(z, wanted, W, out);
   }
 

@@ -137,7 +137,10 @@ struct SurfaceInput {
   // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
   const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
   bool withColor = false;         // vertex colours: from the colour rows, else from the point records
-  bool withSkin = false;          // bone weights from the source's point records
+  // Bone records per grid point as four rows (weights 0 and 1, balls 0 and 1 as float bits; a ball
+  // entry counts only where the weight beside it is above zero), or null.
+  const float* const* boneRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool withSkin = false;          // bone weights: from the bone rows, else from the source's point records
   LayerSource* source = nullptr;  // null: every row is readable from the start
 };
 

@@ -180,7 +180,8 @@ TEST(BuildMetaballMesh, ColourIsPowerWeightedAlongTheEdge) {
 
 // The threshold pass raises an inside value just above the threshold; the colour of the vertices
 // beside that point must still weigh it by its power from before the raise. Both the colour layers
-// (no skin) and the point records (skin) are checked against the straightforward build.
+// (no skin) and the skinned build (bone layers or point records, by kernel width) are checked
+// against the straightforward build.
 TEST(BuildMetaballMesh, ColourWeighsAPointByItsPowerBeforeTheThresholdRaise) {
   const std::vector<MetaballPointInfo> balls = {Ball(Vec3(0.f), 1.f, 1.f, Vec3(1.f, 0.f, 0.f)),
                                                 Ball(Vec3(0.35f, 0.1f, 0.f), 0.8f, 0.7f, Vec3(0.f, 0.f, 1.f))};
