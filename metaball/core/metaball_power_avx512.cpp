@@ -37,8 +37,7 @@ inline __mmask16 FirstLanes(int n) {
 struct BoneRows16 {
   float *w0 = nullptr, *w1 = nullptr, *b0 = nullptr, *b1 = nullptr;
   __m512 ball;
-  BoneRows16(const PowerLayerJob& j, int y)
-      : ball(_mm512_castsi512_ps(_mm512_set1_epi32(j.ball))) {
+  BoneRows16(const PowerLayerJob& j, int y) : ball(_mm512_castsi512_ps(_mm512_set1_epi32(j.ball))) {
     if (j.boneRows[0]) w0 = j.boneRows[0][y], w1 = j.boneRows[1][y], b0 = j.boneRows[2][y], b1 = j.boneRows[3][y];
   }
   void Step(std::ptrdiff_t step) { w0 += step, w1 += step, b0 += step, b1 += step; }
@@ -218,7 +217,7 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
 #pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
       AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
-                                                              x + 16 * g, live[g]);
+                                                             x + 16 * g, live[g]);
     }
     p += step;
     if (kBones) bones.Step(step);
@@ -283,10 +282,11 @@ void AddBall16(const PowerLayerJob& j) {
       do {
         const __mmask16 live = FirstLanes(x1 - x + 1);
         if (x + 8 <= j.nx) {
-          AddGroup16<kColor, kWeight, kSigned, kBones, true>(b, coordX, dy2, p, red, green, blue, weight, bones, x, live);
+          AddGroup16<kColor, kWeight, kSigned, kBones, true>(b, coordX, dy2, p, red, green, blue, weight, bones, x,
+                                                             live);
         } else {
           AddGroup16<kColor, kWeight, kSigned, kBones, false>(b, coordX, dy2, p, red, green, blue, weight, bones, x,
-                                                             live);
+                                                              live);
         }
         x += 16;
       } while (x <= x1);

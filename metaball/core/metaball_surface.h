@@ -136,7 +136,7 @@ struct SurfaceInput {
   Vec3 uDir{0.f}, vDir{0.f}, uvOffset{0.f};
   // Weighted colour per grid point as four channel rows (red, green, blue, weight), or null.
   const float* const* colorRows[4] = {nullptr, nullptr, nullptr, nullptr};
-  bool withColor = false;         // vertex colours: from the colour rows, else from the point records
+  bool withColor = false;  // vertex colours: from the colour rows, else from the point records
   // Bone records per grid point as four rows (weights 0 and 1, balls 0 and 1 as float bits; a ball
   // entry counts only where the weight beside it is above zero), or null.
   const float* const* boneRows[4] = {nullptr, nullptr, nullptr, nullptr};
