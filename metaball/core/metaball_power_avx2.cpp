@@ -121,7 +121,7 @@ void AddBall8(const PowerLayerJob& j) {
 }
 
 void AddBallToLayer8(const PowerLayerJob& j) {
-  const bool plain = PowerIsPlain(j);
+  const bool plain = j.plain;
   if (!j.colorRows[0]) {
     if (plain) {
       AddBall8<false, false, false>(j);

@@ -296,7 +296,7 @@ void AddBall16(const PowerLayerJob& j) {
 
 template <bool kBones>
 void AddBallToLayer16With(const PowerLayerJob& j) {
-  const bool plain = PowerIsPlain(j);
+  const bool plain = j.plain;
   if (!j.colorRows[0]) {
     if (plain) {
       AddBall16<false, false, false, kBones>(j);

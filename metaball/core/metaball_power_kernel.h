@@ -45,6 +45,9 @@ struct PowerLayerJob {
   float reach2 = 0.f;
   float originX = 0.f, invCell = 0.f;
   int nx = 0;
+  // PowerIsPlain(job), worked out once per ball by the caller. False is always safe: the kernel
+  // then masks the colour channels, which gives the same sums at a little more cost.
+  bool plain = false;
 };
 
 // Power of a ball at squared distance q from its centre: (1 - d)^2 x density with d = sqrt(q) / radius,

@@ -79,6 +79,9 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       j.originX = origin;
       j.invCell = 1.f / cell;
       j.nx = nx;
+      // Most rounds tell the kernels which balls are plain, as the build does; the others leave it
+      // false, which must give the same sums.
+      j.plain = round % 3 != 0 && metaball_detail::PowerIsPlain(j);
     }
     std::vector<Layer> results;
     for (const PowerKernel* k : kernels) {
