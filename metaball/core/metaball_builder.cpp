@@ -384,12 +384,8 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     if (!valid || win.lo[0] > win.hi[0] || win.lo[1] > win.hi[1]) win.lo[2] = 1, win.hi[2] = 0;
     win.clip = ball.radius > 0.f && ball.radius < 1e18f;
     win.reach2 = ball.radius * ball.radius * (1.f + 1e-3f);
-    {
-      metaball_detail::PowerLayerJob probe;
-      probe.radius = ball.radius, probe.density = ball.density;
-      probe.color[0] = ball.baseColor.x, probe.color[1] = ball.baseColor.y, probe.color[2] = ball.baseColor.z;
-      win.plain = metaball_detail::PowerIsPlain(probe);
-    }
+    win.plain =
+        metaball_detail::PowerIsPlain(ball.radius, ball.density, ball.baseColor.x, ball.baseColor.y, ball.baseColor.z);
     if (records) {
       metaball_detail::RecordBall& r = w.recordBalls[p];
       r.cx = ball.center.x, r.cy = ball.center.y, r.cz = ball.center.z;

@@ -45,7 +45,7 @@ struct PowerLayerJob {
   float reach2 = 0.f;
   float originX = 0.f, invCell = 0.f;
   int nx = 0;
-  // PowerIsPlain(job), worked out once per ball by the caller. False is always safe: the kernel
+  // PowerIsPlain of the ball, worked out once per ball by the caller. False is always safe: the kernel
   // then masks the colour channels, which gives the same sums at a little more cost.
   bool plain = false;
 };
@@ -61,9 +61,9 @@ static inline float PowerAtSquaredDistance(float q, float radius, float density)
 
 // True when the ball's power is +0, -0 or positive and its colour finite (a finite radius above
 // zero, a finite density >= 0): a colour channel may then take c x power without a mask.
-static inline bool PowerIsPlain(const PowerLayerJob& j) {
-  return j.radius > 0.f && __builtin_isfinite(j.radius) && j.density >= 0.f && __builtin_isfinite(j.density) &&
-         __builtin_isfinite(j.color[0]) && __builtin_isfinite(j.color[1]) && __builtin_isfinite(j.color[2]);
+static inline bool PowerIsPlain(float radius, float density, float red, float green, float blue) {
+  return radius > 0.f && __builtin_isfinite(radius) && density >= 0.f && __builtin_isfinite(density) &&
+         __builtin_isfinite(red) && __builtin_isfinite(green) && __builtin_isfinite(blue);
 }
 
 // Cells added on each side of a ball's reach (half-width `half` around centre c, on an axis whose

@@ -81,7 +81,8 @@ TEST(PowerKernels, EveryWidthGivesTheSameBitsAndSkipsOnlyPointsWithoutPower) {
       j.nx = nx;
       // Most rounds tell the kernels which balls are plain, as the build does; the others leave it
       // false, which must give the same sums.
-      j.plain = round % 3 != 0 && metaball_detail::PowerIsPlain(j);
+      j.plain =
+          round % 3 != 0 && metaball_detail::PowerIsPlain(j.radius, j.density, j.color[0], j.color[1], j.color[2]);
     }
     std::vector<Layer> results;
     for (const PowerKernel* k : kernels) {
