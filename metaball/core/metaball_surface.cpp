@@ -162,10 +162,10 @@ struct Extractor {
   VertexBatchComputer wide = nullptr;
   // The sixteen-wide pass that also writes the mesh lists, where the sixteen-wide kernel runs.
   VertexBatchWriter writer = nullptr;
-  ThresholdRowPass threshold = ThresholdRow;  // as wide as the wide attribute pass
+  ThresholdRowPass threshold = ThresholdRow;     // as wide as the wide attribute pass
   WindowTrianglePass windowTriangles = nullptr;  // where the sixteen-wide kernel runs
   static constexpr size_t kSlotSlack = 8;
-  VertexBatchParams wideParams;               // for the eight- and four-wide passes
+  VertexBatchParams wideParams;  // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
