@@ -109,8 +109,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
 
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) + ::Bytes(layerStart) +
-               ::Bytes(layerVisitCount) + ::Bytes(layerLo) + ::Bytes(layerHi) + ::Bytes(layerVisits) +
-               ::Bytes(ballY0) + ::Bytes(ballY1) + ::Bytes(ballDz2) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
+               ::Bytes(layerVisitCount) + ::Bytes(layerLo) + ::Bytes(layerHi) + ::Bytes(layerVisits) + ::Bytes(ballY0) +
+               ::Bytes(ballY1) + ::Bytes(ballDz2) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
                ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) {
       b += ::Bytes(color[c]) + ::Bytes(colorRows[c]) + ::Bytes(bone[c]) + ::Bytes(boneRows[c]);
