@@ -211,22 +211,28 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   float* blue = kColor ? j.colorRows[2][y0] : nullptr;
   float* weight = kWeight ? j.colorRows[3][y0] : nullptr;
   BoneRows16 bones(j, y0);
-  for (int y = y0; y <= y1; ++y) {
-    const float dy = coordY[y] - cy;
-    const __m512 dy2 = _mm512_set1_ps(dy * dy);
+  // The squared y offsets of sixteen rows at a time, each row then broadcast from memory.
+  alignas(64) float dy2s[16];
+  for (int y16 = y0; y16 <= y1; y16 += 16) {
+    const int rows = y1 - y16 + 1 < 16 ? y1 - y16 + 1 : 16;
+    const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(FirstLanes(rows), coordY + y16), _mm512_set1_ps(cy));
+    _mm512_store_ps(dy2s, _mm512_mul_ps(dy, dy));
+    for (int r = 0; r < rows; ++r) {
+      const __m512 dy2 = _mm512_set1_ps(dy2s[r]);
 #pragma GCC unroll 4
-    for (int g = 0; g < kGroups; ++g) {
-      AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
-                                                             x + 16 * g, live[g]);
+      for (int g = 0; g < kGroups; ++g) {
+        AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
+                                                               x + 16 * g, live[g]);
+      }
+      p += step;
+      if (kBones) bones.Step(step);
+      if (kColor) {
+        red += step;
+        green += step;
+        blue += step;
+      }
+      if (kWeight) weight += step;
     }
-    p += step;
-    if (kBones) bones.Step(step);
-    if (kColor) {
-      red += step;
-      green += step;
-      blue += step;
-    }
-    if (kWeight) weight += step;
   }
 }
 
