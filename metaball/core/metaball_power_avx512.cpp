@@ -68,10 +68,12 @@ inline __m512 Power16(const BallLanes16& b, __m512 dx2, __m512 dy2, __mmask16 li
 // Adds v to the `lanes` of p; the other lanes are left as they are, which is what adding +0 to
 // them gives (a sum of the field is never -0). With kWhole all sixteen entries from p lie in the
 // row and its padding: the other lanes then take +0, which is cheaper than masked memory access.
-template <bool kWhole>
+//
+// kZeroed: v is already +0 outside the lanes, so whole-width access adds it as it is.
+template <bool kWhole, bool kZeroed = false>
 inline void AddTo(float* p, __mmask16 lanes, __m512 v) {
   if (kWhole) {
-    _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), _mm512_maskz_mov_ps(lanes, v)));
+    _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), kZeroed ? v : _mm512_maskz_mov_ps(lanes, v)));
   } else {
     _mm512_mask_storeu_ps(p, lanes, _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, p), v));
   }
@@ -138,7 +140,7 @@ __attribute__((always_inline)) inline void AddGroupAt16(const BallLanes16& b, __
                                                         float* red, float* green, float* blue, float* weight,
                                                         const BoneRows16& bones, int x, __mmask16 live) {
   const __m512 pw = Power16<kSigned>(b, dx2, dy2, live);
-  AddTo<kWhole>(p + x, live, pw);
+  AddTo<kWhole, true>(p + x, live, pw);
   if (kBones) AddBones16<kWhole>(bones, x, live, pw);
   if (kColor) {
     // Colours take only positive power.
