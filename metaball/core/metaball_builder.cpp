@@ -95,14 +95,20 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   FieldRows sharedPower, sharedColor;
   std::vector<float> coord[3];      // grid point coordinates per axis, padded
   std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
-  std::vector<int32_t> layerStart;  // per layer: where its balls begin in layerBalls
-  std::vector<int32_t> layerBalls;  // the balls reaching each layer, in ball order
-  // Per ring layer: the rows each ball of the layer visits; with skin also the balls that add
-  // power to each row, in ball order (row y's run starts at rowStart[y]).
+  // The rows a ball visits in one layer, and the layer's squared z offset from its centre.
   struct BallRows {
     int32_t ball, y0, y1;
+    float dz2;
   };
-  std::vector<BallRows> layerRows[kRing];
+  // Per layer: where its visits begin in layerVisits (room for every ball whose window reaches
+  // it), how many there are, and the first and last row any of them visits.
+  std::vector<int32_t> layerStart, layerVisitCount, layerLo, layerHi;
+  std::vector<BallRows> layerVisits;  // each layer's visits, in ball order
+  // One ball's rows per layer while its visits are listed.
+  std::vector<int32_t> ballY0, ballY1;
+  std::vector<float> ballDz2;
+  // Per ring layer, with skin: the balls that add power to each row, in ball order (row y's run
+  // starts at rowStart[y]).
   std::vector<int32_t> rowStart[kRing], rowBalls[kRing];
   std::vector<metaball_detail::RecordBall> recordBalls;  // per ball, as the point records read it
   // The wanted points of one row.
@@ -126,12 +132,13 @@ struct MB::Workspace final : metaball_detail::LayerSource {
 
   size_t Bytes() const {
     size_t b = ::Bytes(power) + ::Bytes(powerRows) + ::Bytes(sharedPower) + ::Bytes(windows) + ::Bytes(layerStart) +
-               ::Bytes(layerBalls) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
+               ::Bytes(layerVisitCount) + ::Bytes(layerLo) + ::Bytes(layerHi) + ::Bytes(layerVisits) + ::Bytes(ballY0) +
+               ::Bytes(ballY1) + ::Bytes(ballDz2) + ::Bytes(recordBalls) + ::Bytes(recordX) + ::Bytes(recordPx) +
                ::Bytes(sharedColor) + surface.Bytes();
     for (int c = 0; c < 4; ++c) {
       b += ::Bytes(color[c]) + ::Bytes(colorRows[c]) + ::Bytes(bone[c]) + ::Bytes(boneRows[c]);
     }
-    for (int r = 0; r < kRing; ++r) b += ::Bytes(layerRows[r]) + ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
+    for (int r = 0; r < kRing; ++r) b += ::Bytes(rowStart[r]) + ::Bytes(rowBalls[r]);
     for (int a = 0; a < 3; ++a) b += ::Bytes(coord[a]);
     return b;
   }
@@ -139,12 +146,9 @@ struct MB::Workspace final : metaball_detail::LayerSource {
   void ProduceLayer(int z) override {
     const int ny = grid.res[1];
     const size_t slot = static_cast<size_t>(z % kRing);
-    const int32_t visits = ListLayerVisits(z, slot);
-    int lo = ny, hi = -1;
-    for (int32_t v = 0; v < visits; ++v) {
-      lo = std::min(lo, layerRows[slot][v].y0);
-      hi = std::max(hi, layerRows[slot][v].y1);
-    }
+    const BallRows* visits = layerVisits.data() + layerStart[z];
+    const int32_t visitCount = layerVisitCount[z];
+    const int lo = layerLo[z], hi = layerHi[z];
     // Rows lo..hi, from the first to the last row some ball visits, are cleared at once and take
     // the balls' sums; the other rows read the shared row of zeros.
     const size_t first = (slot * ny + std::max(lo, 0)) * stride;
@@ -182,12 +186,11 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     job.originX = grid.origin.x;
     job.invCell = 1.f / grid.cell;
     job.nx = grid.res[0];
-    for (int32_t v = 0; v < visits; ++v) {
-      const BallRows& visit = layerRows[slot][v];
+    for (int32_t v = 0; v < visitCount; ++v) {
+      const BallRows& visit = visits[v];
       const BallWindow& win = windows[visit.ball];
       const MetaballPointInfo& ball = (*points)[visit.ball];
-      const float dz = coord[2][z] - ball.center.z;
-      job.dz2 = dz * dz;
+      job.dz2 = visit.dz2;
       job.cx = ball.center.x;
       job.cy = ball.center.y;
       job.radius = ball.radius;
@@ -207,7 +210,7 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       job.plain = win.plain;
       kernel->addBallToLayer(job);
     }
-    if (withSkin && !boneLayers) ListBallsByRow(slot, visits);
+    if (withSkin && !boneLayers) ListBallsByRow(slot, visits, visitCount);
   }
 
   // A layer's row table: rows lo..hi at their place in the ring layer starting at `layer`, the
@@ -221,45 +224,67 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     for (; y < ny; ++y) rows[y] = shared;
   }
 
-  // The rows each ball of layer z visits, in ball order, into layerRows[slot]; returns how many
-  // balls visit some row.
-  int32_t ListLayerVisits(int z, size_t slot) {
+  // Ball p's visits to the layers of its window, appended to each layer's list (balls are listed
+  // in order, so each list stays in ball order). The rows of every layer are worked out first in
+  // one loop over the layers, with no branch, which the compiler can run several layers at a time.
+  void ListBallVisits(int32_t p) {
+    const BallWindow& win = windows[p];
+    const MetaballPointInfo& ball = (*points)[p];
+    const int z0 = win.lo[2], z1 = win.hi[2];
     const int ny = grid.res[1];
-    const float invCell = 1.f / grid.cell;
-    Grow(layerRows[slot], static_cast<size_t>(layerStart[z + 1] - layerStart[z]));
-    int32_t visits = 0;
-    for (int32_t k = layerStart[z]; k < layerStart[z + 1]; ++k) {
-      const int32_t p = layerBalls[k];
-      const BallWindow& win = windows[p];
-      const MetaballPointInfo& ball = (*points)[p];
-      int y0 = win.lo[1], y1 = win.hi[1];
-      if (win.clip) {
-        // Rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
-        const float dz = coord[2][z] - ball.center.z;
-        const float restZ = win.reach2 - dz * dz;
-        if (!(restZ >= 0.f)) continue;
-        const float half = std::sqrt(restZ);
-        const float margin = metaball_detail::ReachMarginCells(ball.center.y, grid.origin.y, half, invCell);
-        const float from = (ball.center.y - half - grid.origin.y) * invCell - margin;
-        const float to = (ball.center.y + half - grid.origin.y) * invCell + margin;
-        y0 = std::max(y0, static_cast<int>(std::clamp(from, -1.f, static_cast<float>(ny))));
-        y1 = std::min(y1, static_cast<int>(std::clamp(to, -1.f, static_cast<float>(ny))));
-      }
-      if (y0 > y1) continue;
-      layerRows[slot][visits++] = {p, y0, y1};
+    const float invCell = 1.f / grid.cell, originY = grid.origin.y, top = static_cast<float>(ny);
+    const float cy = ball.center.y, cz = ball.center.z, reach2 = win.reach2;
+    const int wy0 = win.lo[1], wy1 = win.hi[1];
+    const float* coordZ = coord[2].data();
+    int32_t* y0s = ballY0.data();
+    int32_t* y1s = ballY1.data();
+    float* dz2s = ballDz2.data();
+    const bool clip = win.clip;
+    for (int z = z0; z <= z1; ++z) {
+      const float dz = coordZ[z] - cz;
+      dz2s[z] = dz * dz;
+      // With `clip`, rows beyond the ball's reach in y are skipped inside anyway; do not visit them.
+      const float restZ = reach2 - dz * dz;
+      const float half = std::sqrt(restZ >= 0.f ? restZ : 0.f);
+      const float margin = metaball_detail::ReachMarginCells(cy, originY, half, invCell);
+      float from = (cy - half - originY) * invCell - margin;
+      float to = (cy + half - originY) * invCell + margin;
+      // Clamped to [-1, ny] as std::clamp does, written as selects of values.
+      from = from < -1.f ? -1.f : from;
+      from = top < from ? top : from;
+      to = to < -1.f ? -1.f : to;
+      to = top < to ? top : to;
+      const int fromRow = static_cast<int>(from), toRow = static_cast<int>(to);
+      const int y0 = fromRow > wy0 ? fromRow : wy0;
+      const int reached = toRow < wy1 ? toRow : wy1;
+      const int y1 = restZ >= 0.f ? reached : y0 - 1;
+      y0s[z] = clip ? y0 : wy0;
+      y1s[z] = clip ? y1 : wy1;
     }
-    return visits;
+    // Locals, since a store into the lists could otherwise change the vectors' own fields.
+    BallRows* visits = layerVisits.data();
+    const int32_t* start = layerStart.data();
+    int32_t* count = layerVisitCount.data();
+    int32_t* lo = layerLo.data();
+    int32_t* hi = layerHi.data();
+    for (int z = z0; z <= z1; ++z) {
+      const int y0 = y0s[z], y1 = y1s[z];
+      if (y0 > y1) continue;
+      visits[start[z] + count[z]++] = {p, y0, y1, dz2s[z]};
+      lo[z] = std::min(lo[z], y0);
+      hi[z] = std::max(hi[z], y1);
+    }
   }
 
-  void ListBallsByRow(size_t slot, int32_t visits) {
+  void ListBallsByRow(size_t slot, const BallRows* visits, int32_t count) {
     const int ny = grid.res[1];
     std::vector<int32_t>& start = rowStart[slot];
     start.assign(ny + 2, 0);
     int32_t total = 0;
     // Each ball counts once where its rows begin and once (negatively) past their end; the running
     // sum of those marks is then each row's count, and the running sum of the counts its start.
-    for (int32_t v = 0; v < visits; ++v) {
-      const BallRows& b = layerRows[slot][v];
+    for (int32_t v = 0; v < count; ++v) {
+      const BallRows& b = visits[v];
       ++start[b.y0 + 1];
       --start[b.y1 + 2];
       total += b.y1 - b.y0 + 1;
@@ -268,8 +293,8 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     for (int y = 0; y < ny; ++y) start[y + 1] += start[y];
     Grow(rowBalls[slot], static_cast<size_t>(total));
     // Fill each row's run by moving its start forward, then shift the starts back.
-    for (int32_t v = 0; v < visits; ++v) {
-      const BallRows& b = layerRows[slot][v];
+    for (int32_t v = 0; v < count; ++v) {
+      const BallRows& b = visits[v];
       for (int y = b.y0; y <= b.y1; ++y) rowBalls[slot][start[y]++] = b.ball;
     }
     for (int y = ny; y > 0; --y) start[y] = start[y - 1];
@@ -420,17 +445,14 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
     for (int z = win.lo[2]; z <= win.hi[2]; ++z) ++w.layerStart[z + 1];
   }
   for (int z = 0; z < nz; ++z) w.layerStart[z + 1] += w.layerStart[z];
-  Grow(w.layerBalls, static_cast<size_t>(w.layerStart[nz]));
-  {
-    std::vector<int32_t>& next = w.layerStart;
-    // Fill by moving each layer's start forward, then shift the starts back.
-    for (size_t p = 0; p < points.size(); ++p) {
-      const BallWindow& win = w.windows[p];
-      for (int z = win.lo[2]; z <= win.hi[2]; ++z) w.layerBalls[next[z]++] = static_cast<int32_t>(p);
-    }
-    for (int z = nz; z > 0; --z) next[z] = next[z - 1];
-    next[0] = 0;
-  }
+  Grow(w.layerVisits, static_cast<size_t>(w.layerStart[nz]));
+  w.layerVisitCount.assign(nz, 0);
+  w.layerLo.assign(nz, ny);
+  w.layerHi.assign(nz, -1);
+  Grow(w.ballY0, nz);
+  Grow(w.ballY1, nz);
+  Grow(w.ballDz2, nz);
+  for (size_t p = 0; p < points.size(); ++p) w.ListBallVisits(static_cast<int32_t>(p));
 
   metaball_detail::SurfaceInput in;
   in.nx = nx;

@@ -310,11 +310,11 @@ struct Extractor {
   };
 
   template <bool kGrid, ColorFrom kColor>
-  EndValues EndAt(const EndRow& r, int x) const {
+  static EndValues EndAt(const EndRow& r, int x, const float* coordX) {
     EndValues e;
     e.power = r.power[x];
     if (kGrid) {
-      e.px = in.coord[0][x];
+      e.px = coordX[x];
       e.py = r.py;
       e.pz = r.pz;
     } else {
@@ -378,6 +378,7 @@ struct Extractor {
   template <bool kGrid, ColorFrom kColor, bool kSkin>
   void EnumerateRows(int z) {
     uint32_t* ids = s.edgeVertex.data() + (z & 1) * layerSize;
+    BatchFill f = FillState();
     const uint64_t* layer = LayerBits(z);
     const uint64_t* above = LayerBits(z + 1);
     const EndLayer here = EndLayerAt(z);
@@ -409,27 +410,45 @@ struct Extractor {
           const int x = (w << 6) + bit;
           const uint64_t m = uint64_t{1} << bit;
           // The point's own end is read once for all its edges.
-          const EndValues a = EndAt<kGrid, kColor>(A, x);
-          if (dx & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 0, a, A, A, x + 1);
-          if (dy & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 1, a, A, Y, x);
-          if (dz & m) Emit<kGrid, kColor, kSkin>(rowIds, x, 2, a, A, Z, x);
+          const EndValues a = EndAt<kGrid, kColor>(A, x, f.coordX);
+          if (dx & m) Emit<kGrid, kColor, kSkin>(f, rowIds, x, 0, a, A, A, x + 1);
+          if (dy & m) Emit<kGrid, kColor, kSkin>(f, rowIds, x, 1, a, A, Y, x);
+          if (dz & m) Emit<kGrid, kColor, kSkin>(f, rowIds, x, 2, a, A, Z, x);
         }
       }
     }
+    batchCount = f.count;
+    missing = f.missing;
+  }
+
+  // What the vertex pass changes and reads on every edge, as values of its own: the uint32 vertex
+  // ids and float batch entries it stores could otherwise be the extractor's own fields, which
+  // would then be read back from memory after every store.
+  struct BatchFill {
+    int count, room;      // the batch's vertices, and how many it may take
+    uint32_t firstId;     // the id of the batch's first vertex
+    bool missing;         // some crossing edge got no vertex
+    float T;              // the threshold
+    const float* coordX;  // the grid's x coordinates, on a regular grid
+  };
+
+  BatchFill FillState() const {
+    return BatchFill{batchCount, batchRoom, static_cast<uint32_t>(vertexCount), missing, T, in.coord[0]};
   }
 
   // The edge from point x of row a (whose values are `ea`) to point xb of row b: a vertex when its
   // ends lie on either side of the threshold and the vertex limit allows one more.
   template <bool kGrid, ColorFrom kColor, bool kSkin>
-  void Emit(uint32_t* rowIds, int x, int axis, const EndValues& ea, const EndRow& a, const EndRow& b, int xb) {
+  void Emit(BatchFill& f, uint32_t* rowIds, int x, int axis, const EndValues& ea, const EndRow& a, const EndRow& b,
+            int xb) {
     const float pa = ea.power, pb = b.power[xb];
     uint32_t id = kNoVertex;
-    if ((pa - T) * (pb - T) < 0.f && batchCount < batchRoom) {
-      id = static_cast<uint32_t>(vertexCount + batchCount);
-      const int i = batchCount++;
+    if ((pa - f.T) * (pb - f.T) < 0.f && f.count < f.room) {
+      const int i = f.count++;
+      id = f.firstId + static_cast<uint32_t>(i);
       StoreEnd<kColor>(ea, i, batch.pa, batch.ax, batch.ay, batch.az, batch.gax, batch.gay, batch.gaz, batch.ca);
-      StoreEnd<kColor>(EndAt<kGrid, kColor>(b, xb), i, batch.pb, batch.bx, batch.by, batch.bz, batch.gbx, batch.gby,
-                       batch.gbz, batch.cb);
+      StoreEnd<kColor>(EndAt<kGrid, kColor>(b, xb, f.coordX), i, batch.pb, batch.bx, batch.by, batch.bz, batch.gbx,
+                       batch.gby, batch.gbz, batch.cb);
       if (kSkin) {
         if (a.bones) {
           batchEnds[0][i] = a.bones + x;
@@ -439,9 +458,15 @@ struct Extractor {
           batchEnds[1][i] = BoneRecordAt(b, xb, batchBones[1][i]);
         }
       }
-      if (batchCount == kBatch) Flush();
+      if (f.count == kBatch) {
+        batchCount = f.count;
+        Flush();
+        f.count = 0;
+        f.room = batchRoom;
+        f.firstId = static_cast<uint32_t>(vertexCount);
+      }
     } else {
-      missing = true;
+      f.missing = true;
     }
     rowIds[x * 3 + axis] = id;
   }
