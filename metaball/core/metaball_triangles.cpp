@@ -51,18 +51,6 @@ namespace {
 // Room for five triangles per cube of a word, so that no cube checks it.
 constexpr size_t kWordRoom = 15 * 64;
 
-// Case number of the cube at bit b of a word: bit 0 and 1 from row r0 at x and x + 1, then r1,
-// r2 and r3. `next` holds the rows' following words, read only for the word's last cube.
-inline uint32_t CubeCase(uint64_t r0, uint64_t r1, uint64_t r2, uint64_t r3, int b, const uint64_t* const next[4]) {
-  if (b < 63) {
-    return static_cast<uint32_t>(((r0 >> b) & 3) | (((r1 >> b) & 3) << 2) | (((r2 >> b) & 3) << 4) |
-                                 (((r3 >> b) & 3) << 6));
-  }
-  const uint64_t lo = (r0 >> 63) | ((r1 >> 63) << 2) | ((r2 >> 63) << 4) | ((r3 >> 63) << 6);
-  const uint64_t hi = ((*next[0] & 1) << 1) | ((*next[1] & 1) << 3) | ((*next[2] & 1) << 5) | ((*next[3] & 1) << 7);
-  return static_cast<uint32_t>(lo | hi);
-}
-
 // The triangles of a word's mixed cubes when every crossing edge has its vertex, written from
 // `out` on; returns the end. The first kCopied indices are copied whether the case has them or not,
 // so that most cubes take no branch on their case; the count decides how many are kept.
@@ -107,11 +95,7 @@ size_t AppendCubeTriangles(const CubeLayer& L, std::vector<uint32_t>& tris, size
     for (int w = 0; w < L.words; ++w) {
       const uint64_t a0 = r0[w], a1 = r1[w], a2 = r2[w], a3 = r3[w];
       const uint64_t* const next[4] = {r0 + w + 1, r1 + w + 1, r2 + w + 1, r3 + w + 1};
-      const uint64_t any = a0 | a1 | a2 | a3, all = a0 & a1 & a2 & a3;
-      const uint64_t anyNext = *next[0] | *next[1] | *next[2] | *next[3];
-      const uint64_t allNext = *next[0] & *next[1] & *next[2] & *next[3];
-      // A cube is mixed unless its eight corners are all outside or all inside.
-      uint64_t mixed = (any | (any >> 1) | (anyNext << 63)) & ~(all & ((all >> 1) | (allNext << 63))) & L.validX[w];
+      uint64_t mixed = MixedCubes(a0, a1, a2, a3, next, L.validX[w]);
       if (!mixed) continue;
       if (count + kWordRoom > tris.size()) tris.resize(std::max<size_t>(1024, count + kWordRoom));
       uint32_t* const first = tris.data();

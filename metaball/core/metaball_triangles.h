@@ -1,6 +1,8 @@
 #pragma once
 // The triangle pass: the triangles of the cubes between two point layers, from the layers' inside
 // bits and the vertex made for each crossing edge.
+//
+// Included by the AVX-512 file: declarations, plain records and internal-linkage functions only.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,30 @@ struct CubeLayer {
   bool anyMissing = false;           // some crossing edge of these cubes may have no vertex
   ptrdiff_t toAbove = 0;             // slots from the lower layer's to the upper layer's
 };
+
+// The mixed cubes of word w (a cube is mixed unless its eight corners are all outside or all
+// inside), from the words a0 to a3 of its corner rows and the rows' following words in `next`.
+static inline uint64_t MixedCubes(uint64_t a0, uint64_t a1, uint64_t a2, uint64_t a3, const uint64_t* const next[4],
+                                  uint64_t validX) {
+  const uint64_t any = a0 | a1 | a2 | a3, all = a0 & a1 & a2 & a3;
+  const uint64_t anyNext = *next[0] | *next[1] | *next[2] | *next[3];
+  const uint64_t allNext = *next[0] & *next[1] & *next[2] & *next[3];
+  return (any | (any >> 1) | (anyNext << 63)) & ~(all & ((all >> 1) | (allNext << 63))) & validX;
+}
+
+// Case number of the cube at bit b of a word: bit 0 and 1 from row r0 at x and x + 1, then r1, r2
+// and r3. `next` holds the rows' following words, read only for the word's last cube. Internal
+// linkage, so that the AVX-512 file's copy stays its own.
+static inline uint32_t CubeCase(uint64_t r0, uint64_t r1, uint64_t r2, uint64_t r3, int b,
+                                const uint64_t* const next[4]) {
+  if (b < 63) {
+    return static_cast<uint32_t>(((r0 >> b) & 3) | (((r1 >> b) & 3) << 2) | (((r2 >> b) & 3) << 4) |
+                                 (((r3 >> b) & 3) << 6));
+  }
+  const uint64_t lo = (r0 >> 63) | ((r1 >> 63) << 2) | ((r2 >> 63) << 4) | ((r3 >> 63) << 6);
+  const uint64_t hi = ((*next[0] & 1) << 1) | ((*next[1] & 1) << 3) | ((*next[2] & 1) << 5) | ((*next[3] & 1) << 7);
+  return static_cast<uint32_t>(lo | hi);
+}
 
 // Appends the layer's triangles, cube by cube in y then x order, to `tris` after its first `count`
 // entries and returns the new count. `tris` grows as needed; its entries past the count are

@@ -12,18 +12,6 @@ namespace {
 // Room for a word's triangles: five per cube, and the sixteen entries the last cube's store writes.
 constexpr size_t kWordRoom = 15 * 64 + 16;
 
-// Case number of the cube at bit b of a word (as CubeCase in metaball_triangles.cpp).
-inline uint32_t WindowCubeCase(uint64_t r0, uint64_t r1, uint64_t r2, uint64_t r3, int b,
-                               const uint64_t* const next[4]) {
-  if (b < 63) {
-    return static_cast<uint32_t>(((r0 >> b) & 3) | (((r1 >> b) & 3) << 2) | (((r2 >> b) & 3) << 4) |
-                                 (((r3 >> b) & 3) << 6));
-  }
-  const uint64_t lo = (r0 >> 63) | ((r1 >> 63) << 2) | ((r2 >> 63) << 4) | ((r3 >> 63) << 6);
-  const uint64_t hi = ((*next[0] & 1) << 1) | ((*next[1] & 1) << 3) | ((*next[2] & 1) << 5) | ((*next[3] & 1) << 7);
-  return static_cast<uint32_t>(lo | hi);
-}
-
 // Eight slots from p and eight from q as one register.
 inline __m512i TwoRuns(const uint32_t* p, const uint32_t* q) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
@@ -90,14 +78,10 @@ size_t WindowTriangles(const CubeLayer& L, TriangleList& list, size_t count) {
     for (int w = 0; w < L.words; ++w) {
       const uint64_t a0 = r0[w], a1 = r1[w], a2 = r2[w], a3 = r3[w];
       const uint64_t* const next[4] = {r0 + w + 1, r1 + w + 1, r2 + w + 1, r3 + w + 1};
-      const uint64_t any = a0 | a1 | a2 | a3, all = a0 & a1 & a2 & a3;
-      const uint64_t anyNext = *next[0] | *next[1] | *next[2] | *next[3];
-      const uint64_t allNext = *next[0] & *next[1] & *next[2] & *next[3];
-      const uint64_t mixed =
-          (any | (any >> 1) | (anyNext << 63)) & ~(all & ((all >> 1) | (allNext << 63))) & L.validX[w];
+      const uint64_t mixed = MixedCubes(a0, a1, a2, a3, next, L.validX[w]);
       if (!mixed) continue;
       if (count + kWordRoom > list.size) list.grow(list, count + kWordRoom);
-      const auto caseOf = [a0, a1, a2, a3, &next](int b) { return WindowCubeCase(a0, a1, a2, a3, b, next); };
+      const auto caseOf = [a0, a1, a2, a3, &next](int b) { return CubeCase(a0, a1, a2, a3, b, next); };
       uint32_t* first = list.data;
       count = static_cast<size_t>(
           WordTriangles(mixed, caseOf, windows, rowSlots + static_cast<size_t>(w) * 64 * 3, up, across, first + count) -
