@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "metaball/core/metaball_point_records.h"
 #include "metaball/core/metaball_power_kernel.h"
@@ -40,13 +41,35 @@ struct BallWindow {
   bool plain;  // the ball's power is never below zero and its colour finite (PowerIsPlain)
 };
 
+// Allocates whole cache lines: with rows a whole number of lines long, every field row then starts
+// on a line, and a group of sixteen points spans as few lines as its offset allows.
 template <class T>
-void Grow(std::vector<T>& v, size_t n) {
+struct LineAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const LineAligned<U>&) const {
+    return false;
+  }
+};
+using FieldRows = std::vector<float, LineAligned<float>>;
+
+template <class T, class A>
+void Grow(std::vector<T, A>& v, size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-template <class T>
-size_t Bytes(const std::vector<T>& v) {
+template <class T, class A>
+size_t Bytes(const std::vector<T, A>& v) {
   return v.capacity() * sizeof(T);
 }
 
@@ -63,13 +86,13 @@ bool WindowBound(float cells, int half, int lo, int hi, int& out) {
 struct MB::Workspace final : metaball_detail::LayerSource {
   // The ring of field layers: power and, with colour layers, the four colour channels, ny rows of
   // `stride` floats each.
-  std::vector<float> power, color[4];
+  FieldRows power, color[4];
   // Row tables for the whole grid (row y + ny * z); a layer's entries are set when it is made.
   std::vector<float*> powerRows, colorRows[4];
   // With bone layers, the ring's bone rows (weights 0 and 1, balls 0 and 1) and their row tables.
-  std::vector<float> bone[4];
+  FieldRows bone[4];
   std::vector<float*> boneRows[4];
-  std::vector<float> sharedPower, sharedColor;
+  FieldRows sharedPower, sharedColor;
   std::vector<float> coord[3];      // grid point coordinates per axis, padded
   std::vector<BallWindow> windows;  // per ball: grid index range it may reach, empty when lo > hi
   // The rows a ball visits in one layer, and the layer's squared z offset from its centre.
@@ -370,7 +393,7 @@ void MB::BuildMetaballMesh(engine::Mesh& mesh, Vec3 center, Vec3 extent, float c
 
   const int nx = grid.res[0], ny = grid.res[1], nz = grid.res[2];
   const size_t rows = static_cast<size_t>(ny) * nz;
-  // Rows are padded to whole groups of eight points, plus one group.
+  // Rows are padded to whole cache lines, with at least one group of eight points past the grid.
   const size_t stride = metaball_detail::RowStride(nx);
   w.points = &points;
   w.grid = grid;

@@ -68,10 +68,12 @@ inline __m512 Power16(const BallLanes16& b, __m512 dx2, __m512 dy2, __mmask16 li
 // Adds v to the `lanes` of p; the other lanes are left as they are, which is what adding +0 to
 // them gives (a sum of the field is never -0). With kWhole all sixteen entries from p lie in the
 // row and its padding: the other lanes then take +0, which is cheaper than masked memory access.
-template <bool kWhole>
+//
+// kZeroed: v is already +0 outside the lanes, so whole-width access adds it as it is.
+template <bool kWhole, bool kZeroed = false>
 inline void AddTo(float* p, __mmask16 lanes, __m512 v) {
   if (kWhole) {
-    _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), _mm512_maskz_mov_ps(lanes, v)));
+    _mm512_storeu_ps(p, _mm512_add_ps(_mm512_loadu_ps(p), kZeroed ? v : _mm512_maskz_mov_ps(lanes, v)));
   } else {
     _mm512_mask_storeu_ps(p, lanes, _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, p), v));
   }
@@ -138,7 +140,7 @@ __attribute__((always_inline)) inline void AddGroupAt16(const BallLanes16& b, __
                                                         float* red, float* green, float* blue, float* weight,
                                                         const BoneRows16& bones, int x, __mmask16 live) {
   const __m512 pw = Power16<kSigned>(b, dx2, dy2, live);
-  AddTo<kWhole>(p + x, live, pw);
+  AddTo<kWhole, true>(p + x, live, pw);
   if (kBones) AddBones16<kWhole>(bones, x, live, pw);
   if (kColor) {
     // Colours take only positive power.
@@ -211,22 +213,28 @@ void AddBallAtFixedX16(const PowerLayerJob& j, int x, int x1, int y0, int y1) {
   float* blue = kColor ? j.colorRows[2][y0] : nullptr;
   float* weight = kWeight ? j.colorRows[3][y0] : nullptr;
   BoneRows16 bones(j, y0);
-  for (int y = y0; y <= y1; ++y) {
-    const float dy = coordY[y] - cy;
-    const __m512 dy2 = _mm512_set1_ps(dy * dy);
+  // The squared y offsets of sixteen rows at a time, each row then broadcast from memory.
+  alignas(64) float dy2s[16];
+  for (int y16 = y0; y16 <= y1; y16 += 16) {
+    const int rows = y1 - y16 + 1 < 16 ? y1 - y16 + 1 : 16;
+    const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(FirstLanes(rows), coordY + y16), _mm512_set1_ps(cy));
+    _mm512_store_ps(dy2s, _mm512_mul_ps(dy, dy));
+    for (int r = 0; r < rows; ++r) {
+      const __m512 dy2 = _mm512_set1_ps(dy2s[r]);
 #pragma GCC unroll 4
-    for (int g = 0; g < kGroups; ++g) {
-      AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
-                                                             x + 16 * g, live[g]);
+      for (int g = 0; g < kGroups; ++g) {
+        AddGroupAt16<kColor, kWeight, kSigned, kBones, kWhole>(b, dx2[g], dy2, p, red, green, blue, weight, bones,
+                                                               x + 16 * g, live[g]);
+      }
+      p += step;
+      if (kBones) bones.Step(step);
+      if (kColor) {
+        red += step;
+        green += step;
+        blue += step;
+      }
+      if (kWeight) weight += step;
     }
-    p += step;
-    if (kBones) bones.Step(step);
-    if (kColor) {
-      red += step;
-      green += step;
-      blue += step;
-    }
-    if (kWeight) weight += step;
   }
 }
 

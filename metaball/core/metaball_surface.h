@@ -60,8 +60,9 @@ struct GridSize {
 // False when the cell size is not positive or the grid could not be addressed.
 bool ComputeGrid(const Vec3& center, const Vec3& extent, float cellSize, GridSize& out);
 
-// Floats per field row for nx points: whole groups of eight, plus one group of padding.
-inline size_t RowStride(int nx) { return (static_cast<size_t>(nx) + 8 + 7) & ~size_t{7}; }
+// Floats per field row for nx points: at least eight floats of padding, rounded up to whole 64-byte
+// cache lines (sixteen floats), so that rows of a line-aligned layer each start on a line.
+inline size_t RowStride(int nx) { return (static_cast<size_t>(nx) + 8 + 15) & ~size_t{15}; }
 
 // Most working memory a ball build may take; a grid needing more is refused.
 constexpr size_t kMaxWorkingBytes = size_t{256} << 20;
