@@ -162,8 +162,10 @@ struct Extractor {
   VertexBatchComputer wide = nullptr;
   // The sixteen-wide pass that also writes the mesh lists, where the sixteen-wide kernel runs.
   VertexBatchWriter writer = nullptr;
-  ThresholdRowPass threshold = ThresholdRow;  // as wide as the wide attribute pass
-  VertexBatchParams wideParams;               // for the eight- and four-wide passes
+  ThresholdRowPass threshold = ThresholdRow;     // as wide as the wide attribute pass
+  WindowTrianglePass windowTriangles = nullptr;  // where the sixteen-wide kernel runs
+  static constexpr size_t kSlotSlack = 8;
+  VertexBatchParams wideParams;  // for the eight- and four-wide passes
 
   Extractor(const SurfaceInput& input, SurfaceScratch& scratch)
       : in(input), s(scratch), nx(input.nx), ny(input.ny), nz(input.nz), T(input.threshold) {
@@ -173,7 +175,8 @@ struct Extractor {
     validX.assign(W, 0);
     for (int x = 0; x + 1 < nx; ++x) validX[x >> 6] |= uint64_t{1} << (x & 63);
     Grow(s.inside, static_cast<size_t>(4) * ny * W);
-    Grow(s.edgeVertex, 2 * layerSize);
+    // Eight more slots, which the sixteen-wide triangle pass may read past either layer.
+    Grow(s.edgeVertex, 2 * layerSize + kSlotSlack);
     const size_t layerPoints = static_cast<size_t>(nx) * ny;
     const bool recordColor = in.withColor && !in.colorRows[0];
     const bool recordBones = in.withSkin && !in.boneRows[0];
@@ -198,6 +201,7 @@ struct Extractor {
       if (kEightWideThresholdRow) threshold = kEightWideThresholdRow;
       if (kSixteenWideThresholdRow && ActivePowerKernel().width >= 16) threshold = kSixteenWideThresholdRow;
       if (kSixteenWideVertexWriter && ActivePowerKernel().width >= 16) writer = kSixteenWideVertexWriter;
+      if (ActivePowerKernel().width >= 16) windowTriangles = kSixteenWideCubeTriangles;
     }
   }
 
@@ -507,9 +511,25 @@ struct Extractor {
     layer.validX = validX.data();
     layer.slots = L0;
     layer.cases = cases.data();
+    layer.toAbove = L1 - L0;
     // Vertices are all made before a layer's cubes are: no edge loses its vertex meanwhile.
     layer.anyMissing = missing;
-    triCount = AppendCubeTriangles(layer, s.triangles, triCount);
+    if (windowTriangles && !missing) {
+      TriangleList list;
+      list.data = s.triangles.data();
+      list.size = s.triangles.size();
+      list.owner = &s.triangles;
+      list.grow = GrowTriangles;
+      triCount = windowTriangles(layer, list, triCount);
+    } else {
+      triCount = AppendCubeTriangles(layer, s.triangles, triCount);
+    }
+  }
+  static void GrowTriangles(TriangleList& list, size_t need) {
+    auto& tris = *static_cast<std::vector<uint32_t>*>(list.owner);
+    tris.resize(std::max<size_t>(1024, need));
+    list.data = tris.data();
+    list.size = tris.size();
   }
 
   // The records of every point of layer z at the end of an edge whose ends lie on different sides

@@ -26,6 +26,26 @@ void MakeCaseSlots(int nx, ptrdiff_t toAbove, std::vector<CaseSlots>& cases) {
   }
 }
 
+const CaseWindow* CaseWindows() {
+  static const std::array<CaseWindow, 256> table = [] {
+    std::array<CaseWindow, 256> t{};
+    const std::array<CaseList, 256>& lists = CaseLists();
+    for (int c = 0; c < 256; ++c) {
+      t[c].count = lists[c].count;
+      for (int k = 0; k < lists[c].count; ++k) {
+        // The same corner choice as in MakeCaseSlots.
+        const int e = lists[c].edge[k], A = e >> 2, B = e & 1, j = (e >> 1) & 1;
+        const int dx = A == 0 ? 0 : A == 1 ? j : B;
+        const int dy = A == 0 ? B : A == 1 ? 0 : j;
+        const int dz = A == 0 ? j : A == 1 ? B : 0;
+        t[c].place[k] = static_cast<uint8_t>(16 * dz + 8 * dy + 3 * dx + A);
+      }
+    }
+    return t;
+  }();
+  return table.data();
+}
+
 namespace {
 
 // Room for five triangles per cube of a word, so that no cube checks it.

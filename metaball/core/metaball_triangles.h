@@ -33,11 +33,38 @@ struct CubeLayer {
   const uint32_t* slots = nullptr;   // the lower layer's vertex slots, three per point, x fastest
   const CaseSlots* cases = nullptr;  // MakeCaseSlots for these two layers
   bool anyMissing = false;           // some crossing edge of these cubes may have no vertex
+  ptrdiff_t toAbove = 0;             // slots from the lower layer's to the upper layer's
 };
 
 // Appends the layer's triangles, cube by cube in y then x order, to `tris` after its first `count`
 // entries and returns the new count. `tris` grows as needed; its entries past the count are
 // scratch. A triangle naming an edge without a vertex is left out.
 size_t AppendCubeTriangles(const CubeLayer& layer, std::vector<uint32_t>& tris, size_t count);
+
+// A case's triangles as places in a cube's window of 32 vertex slots, then how many there are
+// (entry 15). The window is four runs of eight slots: from the cube's base slot, from the slot of
+// the point one row up (+Y), and those two in the upper layer; the places of an edge of axis A
+// from the corner (dx, dy, dz) are 16 dz + 8 dy + 3 dx + A.
+struct CaseWindow {
+  uint8_t place[15];
+  uint8_t count;
+};
+const CaseWindow* CaseWindows();
+
+// The triangle list as a pass that may not touch the vector itself sees it: its entries and how
+// many there are; `grow` makes room for at least `need` entries and updates both.
+struct TriangleList {
+  uint32_t* data = nullptr;
+  size_t size = 0;
+  void* owner = nullptr;
+  void (*grow)(TriangleList& list, size_t need) = nullptr;
+};
+
+// AppendCubeTriangles for layers whose every crossing edge has its vertex, copying each cube's
+// triangles as one permutation of its window of slots. The slot list must hold eight readable
+// entries past the end of either layer. Null where the compiler cannot build it; use it only where
+// the sixteen-wide power kernel is the active one.
+using WindowTrianglePass = size_t (*)(const CubeLayer& layer, TriangleList& tris, size_t count);
+extern const WindowTrianglePass kSixteenWideCubeTriangles;
 
 }  // namespace metaball_detail

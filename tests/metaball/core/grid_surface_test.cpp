@@ -102,6 +102,24 @@ TEST(CreateImplicitSurfaceMesh, MatchesStraightforwardExtraction) {
   }
 }
 
+// Rows of 64 points fill one word of inside bits; wider rows put a cube across the word boundary.
+TEST(CreateImplicitSurfaceMesh, RowsAroundAWordOfPointsMatchStraightforwardExtraction) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> value(0.f, 1.f);
+  for (const int nx : {63, 64, 65, 127, 128, 129}) {
+    SCOPED_TRACE("rows of " + std::to_string(nx) + " points");
+    Grid g = UnitGrid(nx, 5, 4);
+    for (float& p : g.power) p = value(rng);
+    Grid copy = g;
+    const auto mesh = Extract(g, 0.5f);
+    engine::Mesh reference;
+    ReferenceImplicitSurfaceMesh(reference, copy.nx, copy.ny, copy.nz, copy.positions, copy.power, false, 0.5f, kU, kV,
+                                 Vec3(0.f));
+    ASSERT_FALSE(reference.triangles.empty());
+    ExpectSameMesh(*mesh, reference);
+  }
+}
+
 TEST(CreateImplicitSurfaceMesh, ReverseFlipsListAndNormals) {
   Grid g = UnitGrid(8, 8, 8);
   for (size_t i = 0; i < g.power.size(); ++i) g.power[i] = 1.f - glm::length(g.positions[i] - Vec3(3.5f)) / 4.f;
