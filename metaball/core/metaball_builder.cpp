@@ -155,6 +155,16 @@ struct MB::Workspace final : metaball_detail::LayerSource {
     const size_t count = hi >= lo ? static_cast<size_t>(hi - lo + 1) * stride : 0;
     float** rows = powerRows.data() + static_cast<size_t>(ny) * z;
     float** colRows[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The next layer's row tables are written next time: their lines are fetched meanwhile, so
+    // those writes do not wait on the tables' memory.
+    if (z + 1 < grid.res[2]) {
+      const size_t next = static_cast<size_t>(ny) * (z + 1);
+      PrefetchRowTable(powerRows.data() + next);
+      for (int c = 0; c < 4; ++c) {
+        if (colorLayers) PrefetchRowTable(colorRows[c].data() + next);
+        if (boneLayers) PrefetchRowTable(boneRows[c].data() + next);
+      }
+    }
     PointRowsAt(rows, lo, hi, power.data() + slot * ny * stride, sharedPower.data());
     std::fill_n(power.data() + first, count, 0.f);
     if (colorLayers) {
@@ -211,6 +221,15 @@ struct MB::Workspace final : metaball_detail::LayerSource {
       kernel->addBallToLayer(job);
     }
     if (withSkin && !boneLayers) ListBallsByRow(slot, visits, visitCount);
+  }
+
+  // The cache lines of a layer's row table, fetched for writing while this layer is made.
+  void PrefetchRowTable(float** table) const {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(table);
+    const uintptr_t to = from + static_cast<size_t>(grid.res[1]) * sizeof(float*);
+    for (uintptr_t line = from & ~uintptr_t{63}; line < to; line += 64) {
+      __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
   }
 
   // A layer's row table: rows lo..hi at their place in the ring layer starting at `layer`, the

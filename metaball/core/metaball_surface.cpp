@@ -355,8 +355,9 @@ struct Extractor {
 
   // Numbers the crossing edges of point layer z in order and gathers each one's vertex inputs into
   // the batch as it is found; a full batch is computed and written at once. The batch holds copies
-  // of its inputs, so it carries over to the next layer; but not its bone record addresses, whose
-  // lists the next layer's records replace.
+  // of its inputs, so it carries over to the next layer; but not the addresses of bone records in
+  // the point record lists, which the next layer's records replace (bone records read from bone
+  // rows are copied into the batch).
   void EnumerateLayer(int z) {
     if ((in.withColor && !in.colorRows[0]) || (in.withSkin && !in.boneRows[0])) {
       FindPointRecords(z);
@@ -376,7 +377,7 @@ struct Extractor {
       in.withSkin ? EnumerateRows<true, ColorFrom::kRecords, true>(z)
                   : EnumerateRows<true, ColorFrom::kRecords, false>(z);
     }
-    if (in.withSkin) Flush();
+    if (in.withSkin && !in.boneRows[0]) Flush();
   }
 
   template <bool kGrid, ColorFrom kColor, bool kSkin>
